@@ -1,0 +1,114 @@
+#include "number_text.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace quillmark {
+namespace {
+
+TEST(TextToNumber, LongestLeadingNumericPart) {
+    struct Case {
+        std::string name;
+        std::string text;
+        double expected;
+    };
+    const Case cases[] = {
+        {"plain integer", "1000", 1000},
+        {"blanks inside are ignored", " 1 2.5e1x", 125},
+        {"tabs and line feeds are ignored", "\t1\n0", 10},
+        {"carriage return ends the number", "1\r0", 1},
+        {"decimal point is a period", "2.5", 2.5},
+        {"comma ends the number", "2,5", 2},
+        {"second period ends the number", "1.2.3", 1.2},
+        {"leading period", ".5", 0.5},
+        {"negative", "-3.25", -3.25},
+        {"explicit plus", "+7", 7},
+        {"exponent", "1E-3", 0.001},
+        {"exponent with plus", "2e+2", 200},
+        {"exponent without digits is left out", "4e", 4},
+        {"exponent sign without digits is left out", "4e-x", 4},
+        {"no numeric prefix", "abc", 0},
+        {"empty", "", 0},
+        {"sign alone", "-", 0},
+        {"period alone", ".", 0},
+        {"double sign", "+-5", 0},
+        {"trailing text", "16 units", 16},
+        {"underflow gives zero", "1e-400", 0},
+        {"overflow gives infinity", "1e400", INFINITY},
+        {"negative overflow", "-1e400", -INFINITY},
+        {"long mantissa overflow", "123456789e305", INFINITY},
+        {"leading zeros underflow", "0.0001e-330", 0},
+        {"infinity is not a number word", "inf", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(textToNumber(c.text), c.expected);
+    }
+}
+
+TEST(NumberToText, GeneralFormat) {
+    struct Case {
+        std::string name;
+        double value;
+        std::string separator;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"whole number", 5, ".", "5"},
+        {"zero", 0, ".", "0"},
+        {"negative zero", -0.0, ".", "0"},
+        {"single fraction", 3.333333432674408, ".", "3.33333343267441"},
+        {"double third", 6.666666666666668, ".", "6.66666666666667"},
+        {"fifteen digits stay plain", 123456789012345, ".", "123456789012345"},
+        {"1E+15 is exponent form", 1e15, ".", "1E+15"},
+        {"rounds up into exponent form", 999999999999999.9, ".", "1E+15"},
+        {"large with mantissa", 1234567890123456, ".", "1.23456789012346E+15"},
+        {"very large", 1.5e300, ".", "1.5E+300"},
+        {"0.0001 is plain", 0.0001, ".", "0.0001"},
+        {"1E-05 is exponent form", 0.00001, ".", "1E-05"},
+        {"small with digits", 0.000123456789012345, ".", "0.000123456789012345"},
+        {"tiny negative", -2.5e-7, ".", "-2.5E-07"},
+        {"negative", -25, ".", "-25"},
+        {"negative fraction", -0.125, ".", "-0.125"},
+        {"comma separator", 2.5, ",", "2,5"},
+        {"comma separator in exponent form", 1.5e-10, ",", "1,5E-10"},
+        {"separator unused for whole numbers", 1000, ",", "1000"},
+        {"readout value", 10.0000007, ".", "10.0000007"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(numberToText(c.value, c.separator), c.expected);
+    }
+}
+
+TEST(RoundToThousandths, HalvesGoToEven) {
+    struct Case {
+        std::string name;
+        double value;
+        double expected;
+    };
+    const Case cases[] = {
+        {"0.0625 down to even", 0.0625, 0.062},
+        {"0.1875 up to even", 0.1875, 0.188},
+        {"negative half to even", -0.0625, -0.062},
+        {"single third", 3.333333432674408, 3.333},
+        {"near ten", 10.0000007, 10},
+        {"whole", 5, 5},
+        {"negative rounding to zero shows no sign", -0.0004, 0},
+        {"huge stays", 1e20, 1e20},
+        {"tiny becomes zero", 1e-300, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double rounded = roundToThousandths(c.value);
+        EXPECT_EQ(rounded, c.expected);
+        EXPECT_FALSE(std::signbit(rounded) && rounded == 0) << "negative zero";
+    }
+    EXPECT_EQ(numberToText(roundToThousandths(0.0625)), "0.062");
+    EXPECT_EQ(numberToText(roundToThousandths(0.1875)), "0.188");
+}
+
+} // namespace
+} // namespace quillmark
