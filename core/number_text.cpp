@@ -108,10 +108,12 @@ std::string numberToText(double value, std::string_view decimalSeparator) {
     if (value == 0) {
         return "0";
     }
-    // Fifteen significant digits, correctly rounded, as d.ddddddddddddddde±x.
+    // Fifteen significant digits, correctly rounded, as d.ddddddddddddddde±x; to_chars
+    // ignores the process locale, which the window sets from the user's environment.
     char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "%.14e", std::fabs(value));
-    const std::string scientific(buffer);
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value),
+                                       std::chars_format::scientific, 14);
+    const std::string scientific(buffer, written.ptr);
     const std::size_t ePos = scientific.find('e');
     std::string digits = scientific.substr(0, 1) + scientific.substr(2, ePos - 2);
     const int exponent = std::atoi(scientific.c_str() + ePos + 1);
