@@ -1,0 +1,49 @@
+#include "effect_applier.h"
+
+#include "drawing_surface.h"
+#include "line_shape.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QStatusBar>
+
+namespace quillmark {
+namespace {
+
+template <class... Handlers> struct Overloaded : Handlers... { using Handlers::operator()...; };
+template <class... Handlers> Overloaded(Handlers...) -> Overloaded<Handlers...>;
+
+QString text(const std::string& utf8) {
+    return QString::fromStdString(utf8);
+}
+
+LineShape* lineOf(const EffectTargets& targets, CrosshairLine line) {
+    return line == CrosshairLine::Line3 ? targets.line3 : targets.line4;
+}
+
+} // namespace
+
+void applyEffects(const Effects& effects, const EffectTargets& targets) {
+    for (const Effect& effect : effects) {
+        std::visit(
+            Overloaded{
+                [&](const ShowGuide& e) { targets.lblMsg1[static_cast<int>(e.guide)]->show(); },
+                [&](const HideGuide& e) { targets.lblMsg1[static_cast<int>(e.guide)]->hide(); },
+                [&](const ClearSurface&) { targets.surface->clear(); },
+                [&](const DrawFrame& e) { targets.surface->drawFrame(e); },
+                [&](const SetValueText& e) {
+                    (e.axis == Axis::X ? targets.txtX2 : targets.txtY2)->setText(text(e.text));
+                },
+                [&](const ShowLine& e) { lineOf(targets, e.line)->show(); },
+                [&](const PlaceLine& e) { lineOf(targets, e.line)->setEnds(e.from, e.to); },
+                [&](const SetReadout& e) {
+                    (e.axis == Axis::X ? targets.lblx : targets.lbly)->setText(text(e.text));
+                },
+                [&](const ShowHint& e) { targets.statusLine->showMessage(text(e.text)); },
+                [&](const ClearHint&) { targets.statusLine->clearMessage(); },
+            },
+            effect);
+    }
+}
+
+} // namespace quillmark

@@ -1,0 +1,19 @@
+#pragma once
+// Runs the spreadsheet export without freezing the window's painting.
+
+#include "spreadsheet_export.h"
+
+class QWidget;
+
+namespace quillmark {
+
+// The export blocks on the office, so it runs on a worker thread while the window keeps
+// painting but takes no input from the user, exactly as if the call were made in place.
+ExportOutcome runExportTakingNoInput(const ExportSettings& settings,
+                                     std::vector<CapturedPoint> points);
+
+// The one message for every failed export: critical icon, one OK button, and no caption of
+// its own, so the box carries the application's name.
+void showExportFailure(QWidget* parent);
+
+} // namespace quillmark

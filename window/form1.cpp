@@ -1,0 +1,220 @@
+#include "form1.h"
+
+#include "drawing_surface.h"
+#include "export_runner.h"
+#include "line_shape.h"
+#include "picture_box.h"
+#include "picture_import.h"
+#include "twips.h"
+
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QStatusBar>
+
+#include <string>
+
+namespace quillmark {
+namespace {
+
+QPushButton* makeButton(QWidget* parent, const QString& text, QRect geometry) {
+    auto* button = new QPushButton(text, parent);
+    button->setGeometry(geometry);
+    // Outside a dialog only an auto-default button answers Enter, and then only while it
+    // has the focus; none is the default button, so Enter elsewhere presses nothing.
+    button->setAutoDefault(true);
+    button->setDefault(false);
+    return button;
+}
+
+QLineEdit* makeBox(QWidget* parent, const QString& text, QRect geometry, QColor textColour,
+                   QColor background = {}) {
+    auto* box = new QLineEdit(text, parent);
+    box->setGeometry(geometry);
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Text, textColour);
+    if (background.isValid()) {
+        palette.setColor(QPalette::Base, background);
+    }
+    box->setPalette(palette);
+    return box;
+}
+
+QLabel* makeLabel(QWidget* parent, const QString& text, QRect geometry, QColor background = {}) {
+    auto* label = new QLabel(text, parent);
+    label->setGeometry(geometry);
+    if (background.isValid()) {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::Window, background);
+        label->setPalette(palette);
+        label->setAutoFillBackground(true);
+    }
+    return label;
+}
+
+WindowPoint twipsPoint(float x, float y) {
+    return {x, y};
+}
+
+} // namespace
+
+Form1::Form1(ExportSettings exportSettings, QWidget* parent)
+    : QMainWindow(parent), exportSettings_(std::move(exportSettings)) {
+    setObjectName("Form1");
+    setWindowTitle(tr("Quillmark"));
+    client = new QWidget(this);
+    setCentralWidget(client);
+
+    // Siblings made later lie in front: the picture first, then the surface that carries
+    // the frame, then the controls, and the lines over the picture and the rules last.
+    Image1 = new PictureBox(client, twipsRect(4200, 120, 12375, 10335));
+    surface = new DrawingSurface(client);
+
+    const QColor red = colourFromNumber(kRed);
+    const QColor blue = colourFromNumber(kBlue);
+    const QColor lightGreen = colourFromNumber(kLightGreen);
+    cmdImport = makeButton(client, tr("&Import Curve"), twipsRect(720, 240, 1215, 375));
+    cmdMargine = makeButton(client, tr("&Margines"), twipsRect(720, 840, 1215, 375));
+    txtX[0] = makeBox(client, tr("1"), twipsRect(1320, 1920, 855, 375), red);
+    txtY[0] = makeBox(client, tr("0"), twipsRect(1320, 2400, 855, 375), red);
+    txtX[1] = makeBox(client, tr("1000"), twipsRect(2280, 1920, 855, 375), red);
+    txtY[1] = makeBox(client, tr("16"), twipsRect(2280, 2400, 855, 375), red);
+    Label1[0] = makeLabel(client, tr("x"), twipsRect(720, 1920, 495, 255));
+    Label2[0] = makeLabel(client, tr("y"), twipsRect(720, 2400, 495, 255));
+    Label1[1] = makeLabel(client, tr("min"), twipsRect(1440, 1560, 495, 255));
+    Label2[1] = makeLabel(client, tr("max"), twipsRect(2520, 1560, 495, 255));
+    cmdCollect = makeButton(client, tr("&Collect Data"), twipsRect(840, 3480, 1215, 375));
+    cmdExport = makeButton(client, tr("&Export to Excel"), twipsRect(840, 3960, 1215, 375));
+    txtY[2] = makeBox(client, QString(), twipsRect(3240, 2400, 855, 375), blue, lightGreen);
+    txtX[2] = makeBox(client, QString(), twipsRect(3240, 1920, 855, 375), blue, lightGreen);
+    ChkLogx = new QCheckBox(tr("log x"), client);
+    ChkLogx->setGeometry(twipsRect(1080, 3000, 975, 255));
+    ChkLogy = new QCheckBox(tr("log y"), client);
+    ChkLogy->setGeometry(twipsRect(2280, 3000, 975, 255));
+    const std::array<int, 7> stepTops{240, 840, 1920, 2520, 3000, 3600, 4080};
+    for (int step = 0; step < 7; ++step) {
+        Label3[step] =
+            makeLabel(client, tr("%1)").arg(step + 1), twipsRect(240, stepTops[step], 255, 255));
+    }
+    Label2[2] = makeLabel(client, tr("value"), twipsRect(3360, 1560, 495, 255));
+    Label4[0] = makeLabel(client, tr("x ="), twipsRect(360, 4800, 375, 255));
+    Label4[1] = makeLabel(client, tr("y ="), twipsRect(360, 5160, 375, 255));
+    const QColor lightYellow = colourFromNumber(kLightYellow);
+    lblx = makeLabel(client, QString(), twipsRect(840, 4800, 1455, 255), lightYellow);
+    lbly = makeLabel(client, QString(), twipsRect(840, 5160, 1455, 255), lightYellow);
+    Label5 = makeLabel(client, tr("Revision 0.1, the first Qt 6 edition"),
+                       twipsRect(360, 5760, 3615, 255));
+    const QColor lightRed = colourFromNumber(kLightRed);
+    lblMsg1[0] = makeLabel(client, tr("Start Drag from This Side"), twipsRect(2160, 240, 1935, 255),
+                           lightRed);
+    lblMsg1[1] =
+        makeLabel(client, tr("Stop Drag This Side"), twipsRect(12000, 6720, 1575, 255), lightRed);
+    // It stands on the picture exactly where a corner is often pressed.
+    lblMsg1[1]->setAttribute(Qt::WA_TransparentForMouseEvents);
+    for (QLabel* guide : lblMsg1) {
+        guide->hide();
+    }
+
+    const QColor purple = colourFromNumber(kPurple);
+    Line3 = new LineShape(client, purple);
+    Line3->setEnds(twipsPoint(4560, 360), twipsPoint(4560, 3600));
+    Line3->hide();
+    Line4 = new LineShape(client, purple);
+    Line4->setEnds(twipsPoint(4800, 360), twipsPoint(9480, 360));
+    Line4->hide();
+    Line1 = new LineShape(client);
+    Line1->setEnds(twipsPoint(600, 1800), twipsPoint(4080, 1800));
+    Line2 = new LineShape(client);
+    Line2->setEnds(twipsPoint(1200, 1560), twipsPoint(1200, 2760));
+
+    const std::array<QWidget*, 12> tabOrder{cmdImport, cmdMargine, txtX[0],    txtY[0],
+                                            txtX[1],   txtY[1],    cmdCollect, cmdExport,
+                                            txtY[2],   txtX[2],    ChkLogx,    ChkLogy};
+    for (std::size_t i = 0; i + 1 < tabOrder.size(); ++i) {
+        setTabOrder(tabOrder[i], tabOrder[i + 1]);
+    }
+
+    targets_ =
+        EffectTargets{lblMsg1, surface, txtX[2], txtY[2], Line3, Line4, lblx, lbly, statusBar()};
+    statusBar()->setSizeGripEnabled(false);
+    resize(twipsToPixels(15240), twipsToPixels(10710) + statusBar()->sizeHint().height());
+    cmdImport->setFocus();
+
+    connect(cmdImport, &QPushButton::clicked, this, &Form1::cmdImport_Click);
+    connect(cmdMargine, &QPushButton::clicked, this, &Form1::cmdMargine_Click);
+    connect(cmdCollect, &QPushButton::clicked, this, &Form1::cmdCollect_Click);
+    connect(cmdExport, &QPushButton::clicked, this, &Form1::cmdExport_Click);
+    connect(Image1, &PictureBox::pressed, this, &Form1::Image1_MouseDown);
+    connect(Image1, &PictureBox::moved, this, &Form1::Image1_MouseMove);
+}
+
+Form1::~Form1() = default;
+
+void Form1::cmdImport_Click() {
+    // Made at the first import rather than at start: the dialog begins watching folders as
+    // soon as it exists.
+    if (cmd == nullptr) {
+        cmd = new QFileDialog(this);
+        cmd->setOption(QFileDialog::DontUseNativeDialog);
+        cmd->setOption(QFileDialog::HideNameFilterDetails);
+        cmd->setAcceptMode(QFileDialog::AcceptOpen);
+        cmd->setFileMode(QFileDialog::ExistingFile);
+        cmd->setFilter(cmd->filter() & ~QDir::CaseSensitive);
+        cmd->setNameFilters({tr("All Picture Files (*.jpg *.bmp *.gif)"), tr("JPG only (*.jpg)")});
+    }
+    if (!lastPictureFile_.isEmpty()) {
+        cmd->selectFile(lastPictureFile_);
+    }
+    if (cmd->exec() != QDialog::Accepted || cmd->selectedFiles().isEmpty()) {
+        return;
+    }
+    const QString fileName = cmd->selectedFiles().constFirst();
+    lastPictureFile_ = fileName;
+    PictureLoad loaded = loadPicture(fileName);
+    if (const auto* failure = std::get_if<PictureLoadError>(&loaded)) {
+        statusBar()->showMessage(failure->message);
+        return;
+    }
+    Image1->setPicture(std::get<QImage>(std::move(loaded)));
+    statusBar()->clearMessage();
+}
+
+void Form1::cmdMargine_Click() {
+    apply(margines(state_));
+}
+
+void Form1::cmdCollect_Click() {
+    apply(collectData(state_,
+                      RangeTexts{txtX[0]->text().toStdString(), txtX[1]->text().toStdString(),
+                                 txtY[0]->text().toStdString(), txtY[1]->text().toStdString()}));
+}
+
+void Form1::cmdExport_Click() {
+    if (runExportTakingNoInput(exportSettings_, capturedPoints(state_)) == ExportOutcome::Failed) {
+        showExportFailure(this);
+    }
+}
+
+void Form1::Image1_MouseDown(PicturePoint point) {
+    const std::string separator = QLocale().decimalPoint().toStdString();
+    apply(pressPicture(state_, PressInput{point, axisKinds(), Image1->area(), separator}));
+}
+
+void Form1::Image1_MouseMove(PicturePoint point) {
+    const std::string separator = QLocale().decimalPoint().toStdString();
+    apply(movePointer(state_, MoveInput{point, axisKinds(), Image1->area(), separator}));
+}
+
+AxisKinds Form1::axisKinds() const {
+    const auto value = [](const QCheckBox* box) { return box->isChecked() ? 1 : 0; };
+    return {axisKindFromCheckValue(value(ChkLogx)), axisKindFromCheckValue(value(ChkLogy))};
+}
+
+void Form1::apply(const Effects& effects) {
+    applyEffects(effects, targets_);
+}
+
+} // namespace quillmark

@@ -1,0 +1,80 @@
+#pragma once
+// Form1: the one window, its controls, and the wiring of its six events to the core.
+
+#include "actions.h"
+#include "digitizer_state.h"
+#include "effect_applier.h"
+#include "spreadsheet_export.h"
+
+#include <QMainWindow>
+
+#include <array>
+
+class QCheckBox;
+class QFileDialog;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace quillmark {
+
+class DrawingSurface;
+class LineShape;
+class PictureBox;
+
+class Form1 : public QMainWindow {
+    Q_OBJECT
+public:
+    // The export goes to the office reached through exportSettings; tests aim it elsewhere.
+    explicit Form1(ExportSettings exportSettings = {}, QWidget* parent = nullptr);
+    ~Form1() override;
+
+    const DigitizerState& state() const { return state_; }
+    // The open dialog, made at the first import and kept until the window goes.
+    QFileDialog* fileDialog() const { return cmd; }
+    QWidget* clientArea() const { return client; }
+
+    // The controls, under the names the layout gives them; arrays indexed as it says.
+    QPushButton* cmdImport = nullptr;
+    QPushButton* cmdMargine = nullptr;
+    QPushButton* cmdCollect = nullptr;
+    QPushButton* cmdExport = nullptr;
+    std::array<QLineEdit*, 3> txtX{}; // 0 min, 1 max, 2 value
+    std::array<QLineEdit*, 3> txtY{};
+    QCheckBox* ChkLogx = nullptr;
+    QCheckBox* ChkLogy = nullptr;
+    std::array<QLabel*, 2> Label1{};
+    std::array<QLabel*, 3> Label2{};
+    std::array<QLabel*, 7> Label3{}; // step number minus one
+    std::array<QLabel*, 2> Label4{};
+    QLabel* Label5 = nullptr;
+    QLabel* lblx = nullptr;
+    QLabel* lbly = nullptr;
+    std::array<QLabel*, 2> lblMsg1{}; // the corner asked for
+    PictureBox* Image1 = nullptr;
+    LineShape* Line1 = nullptr;
+    LineShape* Line2 = nullptr;
+    LineShape* Line3 = nullptr;
+    LineShape* Line4 = nullptr;
+    DrawingSurface* surface = nullptr;
+
+private:
+    void cmdImport_Click();
+    void cmdMargine_Click();
+    void cmdCollect_Click();
+    void cmdExport_Click();
+    void Image1_MouseDown(PicturePoint point);
+    void Image1_MouseMove(PicturePoint point);
+
+    AxisKinds axisKinds() const;
+    void apply(const Effects& effects);
+
+    QWidget* client = nullptr;
+    QFileDialog* cmd = nullptr;
+    EffectTargets targets_;
+    DigitizerState state_;
+    ExportSettings exportSettings_;
+    QString lastPictureFile_;
+};
+
+} // namespace quillmark

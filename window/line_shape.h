@@ -1,0 +1,33 @@
+#pragma once
+// A one-pixel line control: shown, hidden and moved at run time, never taking the pointer.
+
+#include "geometry.h"
+
+#include <QColor>
+#include <QWidget>
+
+namespace quillmark {
+
+class LineShape : public QWidget {
+    Q_OBJECT
+public:
+    // colour invalid: the window-text colour of the palette.
+    explicit LineShape(QWidget* parent, QColor colour = {});
+
+    // End points in window twips; the widget shrinks to the pixels the line covers, so that
+    // moving it repaints only the strip it leaves and the strip it enters.
+    void setEnds(WindowPoint from, WindowPoint to);
+    WindowPoint from() const { return from_; }
+    WindowPoint to() const { return to_; }
+    QColor colour() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor colour_;
+    WindowPoint from_;
+    WindowPoint to_;
+};
+
+} // namespace quillmark

@@ -1,0 +1,36 @@
+#pragma once
+// Image1: shows the picture unscaled and reports presses and moves in picture twips.
+
+#include "geometry.h"
+
+#include <QImage>
+#include <QWidget>
+
+namespace quillmark {
+
+class PictureBox : public QWidget {
+    Q_OBJECT
+public:
+    PictureBox(QWidget* parent, QRect emptyGeometry);
+
+    // The area takes the picture's size; the picture is kept once, as the image itself.
+    void setPicture(QImage picture);
+    const QImage& picture() const { return picture_; }
+
+    // Left, top, width and height in window twips, as the core reads them at each event.
+    PictureArea area() const;
+
+signals:
+    void pressed(quillmark::PicturePoint point);
+    void moved(quillmark::PicturePoint point);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    QImage picture_;
+};
+
+} // namespace quillmark
