@@ -1,0 +1,11 @@
+# The export against real offices: every test starts a headless office of its own, on a pipe
+# and with a profile of its own, so that the tests can run side by side.
+add_executable(export_tests
+    ${CMAKE_CURRENT_LIST_DIR}/spreadsheet_export_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/office_fixture.cpp
+)
+target_link_libraries(export_tests PRIVATE exchange quillmark_uno GTest::gtest)
+quillmark_target_options(export_tests)
+gtest_discover_tests(export_tests
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT 240 LABELS office)

@@ -1,0 +1,214 @@
+#include "office_fixture.h"
+
+#include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/bridge/BridgeFactory.hpp>
+#include <com/sun/star/bridge/XBridge.hpp>
+#include <com/sun/star/connection/Connector.hpp>
+#include <com/sun/star/connection/NoConnectException.hpp>
+#include <com/sun/star/frame/Desktop.hpp>
+#include <com/sun/star/frame/XModel.hpp>
+#include <com/sun/star/sheet/XSpreadsheetView.hpp>
+#include <com/sun/star/table/CellContentType.hpp>
+#include <com/sun/star/table/XCell.hpp>
+#include <com/sun/star/text/XText.hpp>
+#include <cppuhelper/bootstrap.hxx>
+#include <rtl/bootstrap.hxx>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace quillmark::testing {
+
+using css::uno::Reference;
+using css::uno::UNO_QUERY_THROW;
+using namespace std::chrono_literals;
+using rtl::OString;
+using rtl::OUString;
+
+namespace {
+
+// Several offices may be starting at once on a small machine.
+constexpr auto kOfficeStartLimit = 90s;
+
+OUString fromUtf8(const std::string& text) {
+    return OStringToOUString(OString(text.c_str()), RTL_TEXTENCODING_UTF8);
+}
+
+std::string toUtf8(const OUString& text) {
+    const OString bytes = OUStringToOString(text, RTL_TEXTENCODING_UTF8);
+    return std::string(bytes.getStr(), static_cast<std::size_t>(bytes.getLength()));
+}
+
+} // namespace
+
+Reference<css::uno::XComponentContext> clientContext() {
+    static const Reference<css::uno::XComponentContext> context = [] {
+        rtl::Bootstrap::set(
+            OUString::createFromAscii("URE_MORE_TYPES"),
+            OUString::createFromAscii("<file:///usr/lib/libreoffice/program/types>*"));
+        return cppu::defaultBootstrap_InitialComponentContext(
+            OUString::createFromAscii("file:///usr/lib/libreoffice/program/unorc"));
+    }();
+    return context;
+}
+
+std::string uniquePipeName(const std::string& tag) {
+    static std::atomic<int> counter{0};
+    return "qmtest_" + tag + "_" + std::to_string(getpid()) + "_" + std::to_string(++counter);
+}
+
+std::string connectionFor(const std::string& pipeName) {
+    return "pipe,name=" + pipeName + ";urp;StarOffice.ComponentContext";
+}
+
+bool processMentions(const std::string& pipeName) {
+    const std::string needle = "name=" + pipeName + ";";
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+        const std::string commandLine{std::istreambuf_iterator<char>(in), {}};
+        if (commandLine.find(needle) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+Office::Office(std::string pipeName) : pipe_(std::move(pipeName)) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "qmtest-profile-XXXXXX");
+    if (mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("cannot create a profile directory");
+    }
+    profile_ = pattern;
+    const std::string profileArg = "-env:UserInstallation=file://" + profile_.string();
+    const std::string acceptArg = "--accept=pipe,name=" + pipe_ + ";urp;";
+
+    const pid_t child = fork();
+    if (child < 0) {
+        throw std::runtime_error("cannot start the office");
+    }
+    if (child == 0) {
+        setpgid(0, 0);
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, STDIN_FILENO);
+        dup2(null, STDOUT_FILENO);
+        execlp("soffice", "soffice", "--headless", "--norestore", "--nologo", profileArg.c_str(),
+               acceptArg.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    setpgid(child, child);
+    group_ = child;
+}
+
+Office::~Office() {
+    kill();
+    std::error_code ignored;
+    std::filesystem::remove_all(profile_, ignored);
+}
+
+void Office::signal(int signalNumber) const {
+    if (group_ > 0) {
+        ::kill(-group_, signalNumber);
+    }
+}
+
+void Office::kill() {
+    if (group_ <= 0) {
+        return;
+    }
+    ::kill(-group_, SIGKILL);
+    waitpid(group_, nullptr, 0);
+    group_ = -1;
+    // The office itself is not our child: wait until it is gone, so that the pipe is free
+    // for whatever the test starts next.
+    const auto limit = std::chrono::steady_clock::now() + 10s;
+    while (processMentions(pipe_) && std::chrono::steady_clock::now() < limit) {
+        std::this_thread::sleep_for(20ms);
+    }
+}
+
+OfficeClient::OfficeClient(const std::string& pipeName) {
+    const auto context = clientContext();
+    const auto limit = std::chrono::steady_clock::now() + kOfficeStartLimit;
+    for (;;) {
+        try {
+            const auto connection = css::connection::Connector::create(context)->connect(
+                fromUtf8("pipe,name=" + pipeName));
+            const auto bridge = css::bridge::BridgeFactory::create(context)->createBridge(
+                OUString(), OUString::createFromAscii("urp"), connection, nullptr);
+            bridge_.set(bridge, UNO_QUERY_THROW);
+            const Reference<css::uno::XComponentContext> remote(
+                bridge->getInstance(OUString::createFromAscii("StarOffice.ComponentContext")),
+                UNO_QUERY_THROW);
+            desktop_ = css::frame::Desktop::create(remote);
+            return;
+        } catch (const css::connection::NoConnectException&) {
+        }
+        if (std::chrono::steady_clock::now() > limit) {
+            throw std::runtime_error("the office did not accept the pipe " + pipeName);
+        }
+        std::this_thread::sleep_for(100ms);
+    }
+}
+
+OfficeClient::~OfficeClient() {
+    desktop_.clear();
+    try {
+        if (bridge_.is()) {
+            bridge_->dispose();
+        }
+    } catch (...) {
+    }
+}
+
+Reference<css::lang::XComponent> OfficeClient::create(const char* factory) {
+    const std::string url = std::string("private:factory/") + factory;
+    return Reference<css::lang::XComponent>(
+        desktop_->loadComponentFromURL(fromUtf8(url), OUString::createFromAscii("_blank"), 0, {}),
+        css::uno::UNO_SET_THROW);
+}
+
+Reference<css::sheet::XSpreadsheet> OfficeClient::currentSheet() const {
+    const Reference<css::frame::XModel> model(desktop_->getCurrentComponent(), UNO_QUERY_THROW);
+    const Reference<css::sheet::XSpreadsheetView> view(model->getCurrentController(),
+                                                       UNO_QUERY_THROW);
+    return Reference<css::sheet::XSpreadsheet>(view->getActiveSheet(), css::uno::UNO_SET_THROW);
+}
+
+CellContent OfficeClient::read(const Reference<css::sheet::XSpreadsheet>& sheet, int row,
+                               int column) {
+    const auto cell = sheet->getCellByPosition(column - 1, row - 1);
+    switch (cell->getType()) {
+    case css::table::CellContentType_EMPTY:
+        return Empty{};
+    case css::table::CellContentType_VALUE:
+        return cell->getValue();
+    case css::table::CellContentType_TEXT:
+        return toUtf8(Reference<css::text::XText>(cell, UNO_QUERY_THROW)->getString());
+    default:
+        throw std::runtime_error("unexpected formula cell");
+    }
+}
+
+void OfficeClient::write(const Reference<css::sheet::XSpreadsheet>& sheet, int row, int column,
+                         const CellContent& content) {
+    const auto cell = sheet->getCellByPosition(column - 1, row - 1);
+    if (const auto* number = std::get_if<double>(&content)) {
+        cell->setValue(*number);
+    } else if (const auto* text = std::get_if<std::string>(&content)) {
+        Reference<css::text::XText>(cell, UNO_QUERY_THROW)->setString(fromUtf8(*text));
+    } else {
+        cell->setFormula(OUString());
+    }
+}
+
+} // namespace quillmark::testing

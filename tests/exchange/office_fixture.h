@@ -1,0 +1,89 @@
+#pragma once
+// A private headless office for one test, and a small UNO client to arrange its documents and
+// read cells back.
+
+#include <com/sun/star/frame/XDesktop2.hpp>
+#include <com/sun/star/lang/XComponent.hpp>
+#include <com/sun/star/sheet/XSpreadsheet.hpp>
+#include <com/sun/star/uno/XComponentContext.hpp>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <variant>
+
+namespace quillmark::testing {
+
+namespace css = com::sun::star;
+
+// A unique pipe name for this process; nothing listens on it until an Office is started.
+std::string uniquePipeName(const std::string& tag);
+
+// The connection string the export uses to reach the office on this pipe.
+std::string connectionFor(const std::string& pipeName);
+
+// True when some process on this machine mentions the pipe in its command line.
+bool processMentions(const std::string& pipeName);
+
+// A cell as read back: empty, a number or a text.
+struct Empty {
+    bool operator==(const Empty&) const = default;
+};
+using CellContent = std::variant<Empty, double, std::string>;
+
+// soffice --headless with a profile of its own, accepting on the given pipe. The office and
+// its helper processes share one process group, so that signals reach all of them.
+class Office {
+public:
+    explicit Office(std::string pipeName);
+    ~Office();
+    Office(const Office&) = delete;
+    Office& operator=(const Office&) = delete;
+
+    const std::string& pipeName() const { return pipe_; }
+    void signal(int signalNumber) const;
+    // Kills the whole group and waits for it.
+    void kill();
+
+private:
+    std::string pipe_;
+    std::filesystem::path profile_;
+    pid_t group_ = -1;
+};
+
+// A client of its own on the office's pipe, through a bridge that is closed on destruction.
+//
+// A process holds one proxy per office object, whichever connection brought it in: while a
+// client holds a reference to the desktop or a sheet, an export in this process would reach
+// that object through the client's connection instead of its own. So a client must be gone
+// before an export starts, and tests arrange and read back through short-lived clients.
+class OfficeClient {
+public:
+    // Waits until the office accepts the pipe and answers; fails the test on timeout.
+    explicit OfficeClient(const std::string& pipeName);
+    ~OfficeClient();
+    OfficeClient(const OfficeClient&) = delete;
+    OfficeClient& operator=(const OfficeClient&) = delete;
+
+    css::uno::Reference<css::frame::XDesktop2> desktop() const { return desktop_; }
+    // A new document from the factory ("scalc" or "swriter"); it becomes the current one.
+    css::uno::Reference<css::lang::XComponent> create(const char* factory);
+    // The active sheet of the current document, which must be a spreadsheet.
+    css::uno::Reference<css::sheet::XSpreadsheet> currentSheet() const;
+
+    // Rows and columns counted from 1, as the export counts them.
+    static CellContent read(const css::uno::Reference<css::sheet::XSpreadsheet>& sheet, int row,
+                            int column);
+    static void write(const css::uno::Reference<css::sheet::XSpreadsheet>& sheet, int row,
+                      int column, const CellContent& content);
+
+private:
+    css::uno::Reference<css::lang::XComponent> bridge_;
+    css::uno::Reference<css::frame::XDesktop2> desktop_;
+};
+
+// The test process's own UNO context.
+css::uno::Reference<css::uno::XComponentContext> clientContext();
+
+} // namespace quillmark::testing

@@ -1,0 +1,223 @@
+#include "office_fixture.h"
+#include "spreadsheet_export.h"
+
+#include <com/sun/star/util/XCloseable.hpp>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <optional>
+#include <ostream>
+
+namespace quillmark::testing {
+
+void PrintTo(const Empty&, std::ostream* out) {
+    *out << "(empty)";
+}
+
+namespace {
+
+using css::uno::Reference;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// Values that only survive unrounded: a single-precision value widened, a decimal that binary
+// cannot hold, the extremes of the range and a subnormal.
+const std::vector<CapturedPoint> kThreePoints = {
+    {3.333333432674408, 0.1},
+    {-2.5e-300, 1.7976931348623157e308},
+    {4.9406564584124654e-324, -123456.78901234567},
+};
+
+std::vector<CapturedPoint> fullStore() {
+    std::vector<CapturedPoint> points;
+    for (int k = 1; k <= 100; ++k) {
+        points.push_back({k / 3.0 + 1e-9, -1.0 / k});
+    }
+    return points;
+}
+
+ExportSettings settingsFor(const std::string& pipe) {
+    ExportSettings settings;
+    settings.connection = connectionFor(pipe);
+    return settings;
+}
+
+// Row 1 holds the headings as texts, row k + 1 point k as numbers.
+void expectExported(const Reference<css::sheet::XSpreadsheet>& sheet,
+                    const std::vector<CapturedPoint>& points) {
+    EXPECT_EQ(OfficeClient::read(sheet, 1, 1), CellContent(std::string("x")));
+    EXPECT_EQ(OfficeClient::read(sheet, 1, 2), CellContent(std::string("y")));
+    for (std::size_t k = 1; k <= points.size(); ++k) {
+        const int row = static_cast<int>(k) + 1;
+        EXPECT_EQ(OfficeClient::read(sheet, row, 1), CellContent(points[k - 1].x)) << "row " << row;
+        EXPECT_EQ(OfficeClient::read(sheet, row, 2), CellContent(points[k - 1].y)) << "row " << row;
+    }
+}
+
+TEST(SpreadsheetExport, WritesHeadingsAndUnroundedNumbersAndNothingElse) {
+    const auto pipe = uniquePipeName("written");
+    Office office(pipe);
+
+    struct Case {
+        const char* name;
+        std::vector<CapturedPoint> points;
+    };
+    const Case cases[] = {
+        {"no points", {}},
+        {"three points", kThreePoints},
+        {"full store", fullStore()},
+    };
+    for (const auto& [name, points] : cases) {
+        SCOPED_TRACE(name);
+        const int below = static_cast<int>(points.size()) + 2;
+        {
+            OfficeClient client(pipe);
+            client.create("scalc");
+            const auto sheet = client.currentSheet();
+            OfficeClient::write(sheet, 1, 3, 42.0);
+            OfficeClient::write(sheet, 2, 4, std::string("note"));
+            OfficeClient::write(sheet, below, 1, std::string("below"));
+        }
+
+        ASSERT_EQ(exportToActiveSheet(settingsFor(pipe), points), ExportOutcome::Written);
+
+        OfficeClient client(pipe);
+        const auto sheet = client.currentSheet();
+        expectExported(sheet, points);
+        EXPECT_EQ(OfficeClient::read(sheet, below, 1), CellContent(std::string("below")));
+        EXPECT_EQ(OfficeClient::read(sheet, below, 2), CellContent(Empty{}));
+        EXPECT_EQ(OfficeClient::read(sheet, 1, 3), CellContent(42.0));
+        EXPECT_EQ(OfficeClient::read(sheet, 2, 4), CellContent(std::string("note")));
+    }
+}
+
+TEST(SpreadsheetExport, SecondExportWithFewerPointsLeavesTheLowerRows) {
+    const auto pipe = uniquePipeName("again");
+    Office office(pipe);
+    OfficeClient(pipe).create("scalc");
+    const std::vector<CapturedPoint> first = {{1, 2}, {3, 4}, {5, 6}, {7, 8}};
+    const std::vector<CapturedPoint> second = {{-1.5, -2.5}};
+
+    ASSERT_EQ(exportToActiveSheet(settingsFor(pipe), first), ExportOutcome::Written);
+    ASSERT_EQ(exportToActiveSheet(settingsFor(pipe), second), ExportOutcome::Written);
+
+    OfficeClient client(pipe);
+    const auto sheet = client.currentSheet();
+    expectExported(sheet, {{-1.5, -2.5}, {3, 4}, {5, 6}, {7, 8}});
+    EXPECT_EQ(OfficeClient::read(sheet, 6, 1), CellContent(Empty{}));
+}
+
+// How the office is disturbed once the export has written the x value of row 3.
+enum class Disturbance { None, Kill, Stop, CloseDocument };
+
+struct FailureCase {
+    const char* name;
+    bool officeRunning;
+    const char* document; // the factory of the current document, or none
+    Disturbance disturbance;
+};
+
+void PrintTo(const FailureCase& failure, std::ostream* out) {
+    *out << failure.name;
+}
+
+const FailureCase kFailureCases[] = {
+    {"NoOffice", false, nullptr, Disturbance::None},
+    {"NoDocument", true, nullptr, Disturbance::None},
+    {"WriterDocument", true, "swriter", Disturbance::None},
+    {"KilledDuringWrites", true, "scalc", Disturbance::Kill},
+    {"StoppedDuringWrites", true, "scalc", Disturbance::Stop},
+    {"DocumentClosedDuringWrites", true, "scalc", Disturbance::CloseDocument},
+};
+
+class ExportFailure : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(ExportFailure, FailsInTimeKeepsEarlierCellsAndALaterExportSucceeds) {
+    const FailureCase& failure = GetParam();
+    const auto pipe = uniquePipeName(failure.name);
+    std::optional<Office> office;
+    if (failure.officeRunning) {
+        office.emplace(pipe);
+        OfficeClient client(pipe);
+        if (failure.document != nullptr) {
+            client.create(failure.document);
+        }
+    }
+
+    auto settings = settingsFor(pipe);
+    bool disturbed = false;
+    settings.afterCellWritten = [&](int row, int column) {
+        if (row != 3 || column != 1) {
+            return;
+        }
+        switch (failure.disturbance) {
+        case Disturbance::Kill:
+            office->signal(SIGKILL);
+            break;
+        case Disturbance::Stop:
+            office->signal(SIGSTOP);
+            break;
+        case Disturbance::CloseDocument: {
+            OfficeClient client(pipe);
+            Reference<css::util::XCloseable>(client.desktop()->getCurrentComponent(),
+                                             css::uno::UNO_QUERY_THROW)
+                ->close(true);
+            break;
+        }
+        case Disturbance::None:
+            return;
+        }
+        disturbed = true;
+    };
+    const auto start = Clock::now();
+    EXPECT_EQ(exportToActiveSheet(settings, kThreePoints), ExportOutcome::Failed);
+    const auto elapsed = Clock::now() - start;
+    // A silent office is given up after one answer time, and tearing the link down frees the
+    // waiting call at once rather than after the grace allowed for a stuck one.
+    EXPECT_LT(elapsed, settings.answerTimeout + 800ms);
+    EXPECT_EQ(disturbed, failure.disturbance != Disturbance::None);
+
+    if (!failure.officeRunning) {
+        EXPECT_FALSE(processMentions(pipe)) << "an office was started";
+    }
+    if (failure.disturbance == Disturbance::Stop) {
+        office->signal(SIGCONT);
+        OfficeClient client(pipe);
+        const auto sheet = client.currentSheet();
+        expectExported(sheet, std::vector<CapturedPoint>{kThreePoints[0]});
+        EXPECT_EQ(OfficeClient::read(sheet, 3, 1), CellContent(kThreePoints[1].x));
+        // The y value of row 3 may have been on its way when the office stopped; nothing
+        // after it was sent.
+        EXPECT_EQ(OfficeClient::read(sheet, 4, 1), CellContent(Empty{}));
+        EXPECT_EQ(OfficeClient::read(sheet, 4, 2), CellContent(Empty{}));
+    }
+
+    if (failure.disturbance == Disturbance::Kill) {
+        office.reset();
+    }
+    if (!office) {
+        office.emplace(pipe);
+    }
+    if (failure.disturbance != Disturbance::Stop) {
+        OfficeClient(pipe).create("scalc");
+    }
+    settings.afterCellWritten = nullptr;
+    ASSERT_EQ(exportToActiveSheet(settings, kThreePoints), ExportOutcome::Written);
+    OfficeClient client(pipe);
+    expectExported(client.currentSheet(), kThreePoints);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ExportFailure, ::testing::ValuesIn(kFailureCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace quillmark::testing
+
+int main(int argc, char** argv) {
+    // A dying office must not take the test process with it.
+    std::signal(SIGPIPE, SIG_IGN);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
