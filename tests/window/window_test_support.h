@@ -1,0 +1,79 @@
+#pragma once
+// What the window tests share: a window aimed at no office, real input through the
+// window's own event path, and answering the modal dialogs the window opens.
+
+#include "form1.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+#include <functional>
+#include <memory>
+
+namespace quillmark::test {
+
+// A pipe on which no office listens, so every export fails.
+inline ExportSettings noOffice() {
+    ExportSettings settings;
+    settings.connection = "pipe,name=quillmark-test-no-office-" +
+                          std::to_string(QCoreApplication::applicationPid()) +
+                          ";urp;StarOffice.ComponentContext";
+    settings.answerTimeout = std::chrono::milliseconds(500);
+    return settings;
+}
+
+inline std::unique_ptr<Form1> shownForm() {
+    auto form = std::make_unique<Form1>(noOffice());
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    if (!QTest::qWaitForWindowExposed(form.get())) {
+        return nullptr;
+    }
+    return form;
+}
+
+// Mouse input goes in at the top-level window, so that Qt finds the widget under the
+// pointer as it does for the user: a line or label in front of the picture gets its chance
+// to swallow the press. Points are in the client area's logical pixels.
+inline QPoint inWindow(const Form1& form, QPointF clientPoint) {
+    return form.clientArea()->mapTo(&form, clientPoint.toPoint());
+}
+
+inline void press(Form1& form, QPoint clientPoint, Qt::MouseButton button = Qt::LeftButton,
+                  Qt::KeyboardModifiers keys = {}) {
+    QTest::mouseClick(form.windowHandle(), button, keys, inWindow(form, clientPoint));
+}
+
+inline void move(Form1& form, QPoint clientPoint) {
+    QTest::mouseMove(form.windowHandle(), inWindow(form, clientPoint));
+}
+
+// A point of the picture, in its own pixels, as a point of the client area.
+inline QPoint onPicture(const Form1& form, QPoint picturePixel) {
+    return form.Image1->geometry().topLeft() + picturePixel;
+}
+
+// Runs answer on the next modal widget to appear, from inside its own event loop; gives up
+// after a few seconds so that a dialog that never opens fails the test instead of hanging.
+inline void answerNextModal(std::function<void(QWidget*)> answer) {
+    auto* timer = new QTimer;
+    auto tries = std::make_shared<int>(0);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, tries, answer] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal != nullptr && modal->isVisible()) {
+            timer->stop();
+            timer->deleteLater();
+            answer(modal);
+        } else if (++*tries > 500) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start();
+}
+
+} // namespace quillmark::test
