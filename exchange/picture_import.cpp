@@ -1,5 +1,7 @@
 #include "picture_import.h"
 
+#include "picture_completeness.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -17,52 +19,6 @@ QString tr(const char* text) {
 
 PictureLoadError failure(const char* text, const QString& fileName) {
     return {tr(text).arg(QDir::toNativeSeparators(fileName))};
-}
-
-// libjpeg pads a file that ends early with grey and reports success, so a cut-off JPEG is
-// caught here: after the last scan there must be an end-of-image marker. Segments are
-// walked by their lengths, so an embedded thumbnail's marker does not count.
-bool jpegEndsProperly(QFile& file) {
-    const uchar* data = file.map(0, file.size());
-    if (data == nullptr) {
-        return true; // cannot look: trust the decoder
-    }
-    const qint64 size = file.size();
-    qint64 at = 2; // after the start-of-image marker
-    bool result = false;
-    while (at + 1 < size) {
-        if (data[at] != 0xFF) {
-            break;
-        }
-        const uchar marker = data[at + 1];
-        if (marker == 0xFF) {
-            ++at; // fill byte
-            continue;
-        }
-        if (marker == 0xD9) {
-            result = true;
-            break;
-        }
-        if (at + 3 >= size) {
-            break;
-        }
-        const qint64 length = (qint64(data[at + 2]) << 8) | data[at + 3];
-        at += 2 + length;
-        if (marker != 0xDA) {
-            continue;
-        }
-        // Entropy-coded data runs to the next marker that is neither a stuffed 0xFF00 nor a
-        // restart marker.
-        while (at + 1 < size) {
-            if (data[at] == 0xFF && data[at + 1] != 0x00 &&
-                (data[at + 1] < 0xD0 || data[at + 1] > 0xD7)) {
-                break;
-            }
-            ++at;
-        }
-    }
-    file.unmap(const_cast<uchar*>(data));
-    return result;
 }
 
 } // namespace
@@ -114,7 +70,7 @@ PictureLoad loadPicture(const QString& fileName) {
         }
     }
 
-    if (format == "jpeg" && !jpegEndsProperly(file)) {
+    if (!pictureFileIsComplete(file, format)) {
         return failure("\u201c%1\u201d could not be read: the file ends before the picture does.",
                        fileName);
     }

@@ -1,0 +1,134 @@
+#include "picture_completeness.h"
+
+namespace quillmark {
+namespace {
+
+struct Bytes {
+    const uchar* data;
+    qint64 size;
+    uchar at(qint64 i) const { return data[i]; }
+    quint32 le16(qint64 i) const { return data[i] | (quint32(data[i + 1]) << 8); }
+    quint32 le32(qint64 i) const { return le16(i) | (le16(i + 2) << 16); }
+};
+
+// After the last scan there must be an end-of-image marker. Segments are walked by their
+// lengths, so the marker of an embedded thumbnail does not count.
+bool jpegComplete(Bytes b) {
+    qint64 at = 2; // after the start-of-image marker
+    while (at + 1 < b.size) {
+        if (b.at(at) != 0xFF) {
+            return false;
+        }
+        const uchar marker = b.at(at + 1);
+        if (marker == 0xFF) {
+            ++at; // fill byte
+            continue;
+        }
+        if (marker == 0xD9) {
+            return true;
+        }
+        if (at + 3 >= b.size) {
+            return false;
+        }
+        at += 2 + ((qint64(b.at(at + 2)) << 8) | b.at(at + 3));
+        if (marker != 0xDA) {
+            continue;
+        }
+        // Entropy-coded data runs to the next marker that is neither a stuffed 0xFF00 nor a
+        // restart marker.
+        while (at + 1 < b.size) {
+            const uchar next = b.at(at + 1);
+            if (b.at(at) == 0xFF && next != 0x00 && (next < 0xD0 || next > 0xD7)) {
+                break;
+            }
+            ++at;
+        }
+    }
+    return false;
+}
+
+// Walks the chain of data sub-blocks that starts at `at`; returns the offset after it.
+qint64 skipSubBlocks(Bytes b, qint64 at) {
+    while (at < b.size) {
+        const uchar length = b.at(at);
+        at += 1 + length;
+        if (length == 0) {
+            return at;
+        }
+    }
+    return b.size + 1;
+}
+
+// Blocks are walked up to the trailer; a file that ends before it lacks picture data.
+bool gifComplete(Bytes b) {
+    if (b.size < 13) {
+        return false;
+    }
+    qint64 at = 13;
+    if (b.at(10) & 0x80) {
+        at += 3 * (qint64(1) << ((b.at(10) & 0x07) + 1));
+    }
+    while (at < b.size) {
+        const uchar block = b.at(at);
+        if (block == 0x3B) {
+            return true;
+        }
+        if (block == 0x21) {
+            at = skipSubBlocks(b, at + 2);
+        } else if (block == 0x2C) {
+            if (at + 10 > b.size) {
+                return false;
+            }
+            const uchar packed = b.at(at + 9);
+            at += 10;
+            if (packed & 0x80) {
+                at += 3 * (qint64(1) << ((packed & 0x07) + 1));
+            }
+            at = skipSubBlocks(b, at + 1); // after the LZW minimum code size
+        } else {
+            return false;
+        }
+    }
+    return false;
+}
+
+// Uncompressed rows must all be present; run-length coded files are left to the decoder.
+bool bmpComplete(Bytes b) {
+    if (b.size < 30) {
+        return false;
+    }
+    const quint32 headerSize = b.le32(14);
+    if (headerSize < 40 || b.size < 34) {
+        return true; // the old OS/2 header: rare, left to the decoder
+    }
+    const quint32 compression = b.le32(30);
+    if (compression != 0 && compression != 3) {
+        return true;
+    }
+    const qint64 width = qint32(b.le32(18));
+    const qint64 height = qint32(b.le32(22));
+    const qint64 bitsPerPixel = b.le16(28);
+    const qint64 stride = ((width * bitsPerPixel + 31) / 32) * 4;
+    const qint64 needed = qint64(b.le32(10)) + stride * (height < 0 ? -height : height);
+    return b.size >= needed;
+}
+
+} // namespace
+
+bool pictureFileIsComplete(QFile& file, const QByteArray& format) {
+    if (format != "jpeg" && format != "gif" && format != "bmp") {
+        return true;
+    }
+    const uchar* data = file.map(0, file.size());
+    if (data == nullptr) {
+        return true;
+    }
+    const Bytes bytes{data, file.size()};
+    const bool complete = format == "jpeg"  ? jpegComplete(bytes)
+                          : format == "gif" ? gifComplete(bytes)
+                                            : bmpComplete(bytes);
+    file.unmap(const_cast<uchar*>(data));
+    return complete;
+}
+
+} // namespace quillmark
