@@ -1,5 +1,6 @@
 // Loading chart pictures: the formats that load, and every way a file can fail to.
 
+#include "generated_pictures.h"
 #include "picture_import.h"
 
 #include <QBuffer>
@@ -12,117 +13,9 @@
 #include <functional>
 
 using namespace quillmark;
+using namespace quillmark::test;
 
 namespace {
-
-QImage chart(int width, int height) {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    for (int x = 0; x < width; ++x) {
-        image.setPixelColor(x, height / 2, Qt::black);
-    }
-    return image;
-}
-
-QByteArray encoded(const QImage& image, const char* format) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
-}
-
-void write(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-quint32 crc32(const QByteArray& bytes) {
-    quint32 crc = 0xFFFFFFFF;
-    for (char c : bytes) {
-        crc ^= quint8(c);
-        for (int k = 0; k < 8; ++k) {
-            crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
-        }
-    }
-    return ~crc;
-}
-
-QByteArray bigEndian(quint32 v) {
-    const char bytes[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
-    return QByteArray(bytes, 4);
-}
-
-QByteArray pngChunk(const QByteArray& type, const QByteArray& data) {
-    return bigEndian(quint32(data.size())) + type + data + bigEndian(crc32(type + data));
-}
-
-// A PNG that claims 30000 x 30000 RGB pixels: 3.4 GB once decoded.
-QByteArray hugePng() {
-    const QByteArray header = bigEndian(30000) + bigEndian(30000) + QByteArray("\x08\x02\0\0\0", 5);
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) + pngChunk("IDAT", {}) +
-           pngChunk("IEND", {});
-}
-
-// Qt reads GIF but cannot write it: a GIF of two colours, each pixel its own LZW code,
-// with a clear code every two pixels so that the code width stays at three bits.
-QByteArray gif(int width, int height) {
-    QByteArray out("GIF89a");
-    auto put16 = [&](int v) {
-        out += char(v & 0xFF);
-        out += char(v >> 8);
-    };
-    put16(width);
-    put16(height);
-    out += char(0x81); // a global colour table of 4 entries follows
-    out += char(0);    // background colour
-    out += char(0);    // no aspect ratio
-    out += QByteArray("\xff\xff\xff\0\0\0\0\0\0\0\0\0", 12); // white, black, unused
-    out += ',';
-    put16(0);
-    put16(0);
-    put16(width);
-    put16(height);
-    out += char(0);
-    out += char(2); // minimum code size
-    QByteArray data;
-    quint32 bits = 0;
-    int count = 0;
-    auto code = [&](int c) {
-        bits |= quint32(c) << count;
-        count += 3;
-        while (count >= 8) {
-            data += char(bits & 0xFF);
-            bits >>= 8;
-            count -= 8;
-        }
-    };
-    int sinceClear = 0;
-    code(4);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            if (sinceClear == 2) {
-                code(4);
-                sinceClear = 0;
-            }
-            code(y == height / 2 ? 1 : 0);
-            ++sinceClear;
-        }
-    }
-    code(5);
-    if (count > 0) {
-        data += char(bits & 0xFF);
-    }
-    for (qsizetype at = 0; at < data.size(); at += 255) {
-        const QByteArray block = data.mid(at, 255);
-        out += char(block.size());
-        out += block;
-    }
-    out += char(0);
-    out += ';';
-    return out;
-}
 
 const QString* errorOf(const PictureLoad& load) {
     const auto* failure = std::get_if<PictureLoadError>(&load);
@@ -163,8 +56,8 @@ void PictureImportTest::loads() {
     QFETCH(QByteArray, format);
     QFETCH(QSize, size);
     const QString path = dir_.filePath(name);
-    write(path, format == "gif" ? gif(size.width(), size.height())
-                                : encoded(chart(size.width(), size.height()), format));
+    QVERIFY(write(path, format == "gif" ? gif(size.width(), size.height())
+                                        : encoded(chart(size.width(), size.height()), format)));
     const PictureLoad load = loadPicture(path);
     QVERIFY2(errorOf(load) == nullptr, qPrintable(errorOf(load) ? *errorOf(load) : QString()));
     const QImage& image = std::get<QImage>(load);
@@ -244,7 +137,7 @@ void PictureImportTest::failsWithAMessageNamingTheFile() {
     if (content == "<dir>") {
         QVERIFY(QDir(dir_.path()).mkdir(name));
     } else if (content != "<none>") {
-        write(path, content);
+        QVERIFY(write(path, content));
     }
     const PictureLoad load = loadPicture(path);
     const QString* error = errorOf(load);

@@ -1,0 +1,231 @@
+// Import Curve through the open dialog: what the dialog offers, and what the picture area
+// and the digitizer state do after each picture that loads and each file that does not.
+
+#include "generated_pictures.h"
+#include "line_shape.h"
+#include "picture_box.h"
+#include "window_test_support.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <set>
+
+using namespace quillmark;
+using namespace quillmark::test;
+
+namespace {
+
+// Types the name into the dialog's own name box and presses Enter there, as the user does.
+void typeAndAccept(QFileDialog* dialog, const QString& path) {
+    auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+    if (name == nullptr) {
+        dialog->reject();
+        return;
+    }
+    QApplication::setActiveWindow(dialog);
+    name->setFocus();
+    QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(name, path);
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+        popup->hide(); // the completer's list would take the Enter
+    }
+    QTest::keyClick(name, Qt::Key_Return);
+    if (dialog->isVisible()) {
+        dialog->reject(); // the dialog refused the name: fail through the checks after
+    }
+}
+
+void importThroughDialog(Form1& form, const QString& path) {
+    answerNextModal([path](QWidget* modal) {
+        if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+            typeAndAccept(dialog, path);
+        } else {
+            QMetaObject::invokeMethod(modal, "reject", Qt::QueuedConnection);
+        }
+    });
+    QTest::mouseClick(form.cmdImport, Qt::LeftButton);
+}
+
+std::set<QString> listedNames(QFileDialog* dialog) {
+    std::set<QString> names;
+    auto* list = dialog->findChild<QListView*>("listView");
+    if (list == nullptr || list->model() == nullptr) {
+        return names;
+    }
+    const QModelIndex root = list->rootIndex();
+    for (int row = 0; row < list->model()->rowCount(root); ++row) {
+        names.insert(list->model()->index(row, 0, root).data().toString());
+    }
+    return names;
+}
+
+} // namespace
+
+class ImportTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void areaFollowsEachPictureThatLoads();
+    void dialogOffersTheTwoFilters();
+    void cancelAndTheRememberedName();
+
+private:
+    QString file(const QString& name) const { return dir_.filePath(name); }
+    QTemporaryDir dir_;
+};
+
+void ImportTest::initTestCase() {
+    QVERIFY(dir_.isValid());
+    const QByteArray jpeg = encoded(chart(300, 200), "jpeg");
+    QVERIFY(write(file("small.jpg"), jpeg));
+    QVERIFY(write(file("big.png"), encoded(chart(1200, 900), "png")));
+    QVERIFY(write(file("chart.bmp"), encoded(chart(640, 480), "bmp")));
+    QVERIFY(write(file("chart.gif"), gif(90, 60)));
+    QVERIFY(write(file("corrupt.jpg"), jpeg.left(150) + QByteArray(4000, '\x5a')));
+    QVERIFY(write(file("cut.jpg"), jpeg.left(jpeg.size() / 2)));
+    QVERIFY(write(file("empty.gif"), QByteArray()));
+    QVERIFY(write(file("notes.bmp"), QByteArray("x;y\n1;2\n")));
+    // For the listing: what each filter entry shows.
+    for (const char* name : {"PHOTO.JPG", "plot.Bmp", "scan.gif", "photo.jpeg", "readme.txt"}) {
+        QVERIFY(write(file(name), jpeg));
+    }
+}
+
+void ImportTest::areaFollowsEachPictureThatLoads() {
+    auto form = shownForm();
+    QVERIFY(form);
+    // Calibrate and capture first: no import may touch the digitizer state.
+    QTest::mouseClick(form->cmdMargine, Qt::LeftButton);
+    press(*form, onPicture(*form, {20, 20}));
+    press(*form, onPicture(*form, {220, 140}));
+    QTest::mouseClick(form->cmdCollect, Qt::LeftButton);
+    press(*form, onPicture(*form, {120, 65}));
+    const DigitizerState state = form->state();
+    const QString values = form->txtX[2]->text() + "|" + form->txtY[2]->text();
+
+    struct Step {
+        const char* name;
+        QString file;
+        QSize areaAfter; // in logical pixels
+        bool loads;
+    };
+    // A missing name never gets past the dialog, which asks for an existing file; the
+    // loader's own refusal of it is tested with the loader.
+    const Step steps[] = {
+        {"JPEG smaller than the area", "small.jpg", {300, 200}, true},
+        {"PNG larger than the area", "big.png", {1200, 900}, true},
+        {"corrupt JPEG", "corrupt.jpg", {1200, 900}, false},
+        {"BMP", "chart.bmp", {640, 480}, true},
+        {"truncated JPEG", "cut.jpg", {640, 480}, false},
+        {"GIF", "chart.gif", {90, 60}, true},
+        {"empty file", "empty.gif", {90, 60}, false},
+        {"text file", "notes.bmp", {90, 60}, false},
+    };
+    for (const Step& step : steps) {
+        const qint64 before = form->Image1->picture().cacheKey();
+        importThroughDialog(*form, file(step.file));
+        QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+        QCOMPARE_EQ(form->Image1->size(), step.areaAfter);
+        QCOMPARE_EQ(form->Image1->pos(), QPoint(280, 8));
+        QCOMPARE_EQ(form->state(), state);
+        QCOMPARE_EQ(form->txtX[2]->text() + "|" + form->txtY[2]->text(), values);
+        const QString message = form->statusBar()->currentMessage();
+        if (step.loads) {
+            QCOMPARE_EQ(form->Image1->picture().size(), step.areaAfter);
+            QVERIFY2(form->Image1->picture().cacheKey() != before, step.name);
+            QCOMPARE_EQ(message, QString());
+        } else {
+            QVERIFY2(form->Image1->picture().cacheKey() == before, step.name);
+            QVERIFY2(message.contains(QDir::toNativeSeparators(file(step.file))),
+                     qPrintable(message));
+        }
+    }
+
+    // Capture goes on over the new picture, and the crosshair spans the picture alone.
+    move(*form, onPicture(*form, {30, 40}));
+    QCOMPARE(form->Line3->geometry(), QRect(310, 8, 1, 60));
+    QCOMPARE(form->Line4->geometry(), QRect(280, 48, 90, 1));
+}
+
+void ImportTest::dialogOffersTheTwoFilters() {
+    auto form = shownForm();
+    QVERIFY(form);
+    QStringList filters, shown;
+    std::set<QString> firstEntry, secondEntry;
+    bool ownDialog = false;
+    answerNextModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        if (dialog != nullptr) {
+            ownDialog = dialog->testOption(QFileDialog::DontUseNativeDialog) &&
+                        dialog->acceptMode() == QFileDialog::AcceptOpen &&
+                        dialog->fileMode() == QFileDialog::ExistingFile && dialog->isModal();
+            filters = dialog->nameFilters();
+            if (auto* types = dialog->findChild<QComboBox*>("fileTypeCombo")) {
+                for (int i = 0; i < types->count(); ++i) {
+                    shown << types->itemText(i);
+                }
+            }
+            dialog->setDirectory(dir_.path());
+            const std::set<QString> expectFirst{
+                "PHOTO.JPG", "plot.Bmp",    "scan.gif", "small.jpg", "chart.bmp",
+                "chart.gif", "corrupt.jpg", "cut.jpg",  "empty.gif", "notes.bmp"};
+            QTest::qWaitFor([&] { return listedNames(dialog) == expectFirst; }, 5000);
+            firstEntry = listedNames(dialog);
+            dialog->selectNameFilter(filters.value(1));
+            const std::set<QString> expectSecond{"PHOTO.JPG", "small.jpg", "corrupt.jpg",
+                                                 "cut.jpg"};
+            QTest::qWaitFor([&] { return listedNames(dialog) == expectSecond; }, 5000);
+            secondEntry = listedNames(dialog);
+        }
+        QMetaObject::invokeMethod(modal, "reject", Qt::QueuedConnection);
+    });
+    QTest::mouseClick(form->cmdImport, Qt::LeftButton);
+    QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+
+    QVERIFY(ownDialog);
+    QCOMPARE(filters, QStringList({"All Picture Files (*.jpg *.bmp *.gif)", "JPG only (*.jpg)"}));
+    QCOMPARE(shown, QStringList({"All Picture Files", "JPG only"}));
+    QCOMPARE(firstEntry,
+             (std::set<QString>{"PHOTO.JPG", "plot.Bmp", "scan.gif", "small.jpg", "chart.bmp",
+                                "chart.gif", "corrupt.jpg", "cut.jpg", "empty.gif", "notes.bmp"}));
+    QCOMPARE(secondEntry, (std::set<QString>{"PHOTO.JPG", "small.jpg", "corrupt.jpg", "cut.jpg"}));
+}
+
+void ImportTest::cancelAndTheRememberedName() {
+    auto form = shownForm();
+    QVERIFY(form);
+    importThroughDialog(*form, file("small.jpg"));
+    QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+    QCOMPARE(form->Image1->size(), QSize(300, 200));
+    QFileDialog* const dialog = form->fileDialog();
+    QVERIFY(dialog != nullptr);
+
+    // The next showing offers the same file again; a cancel leaves everything as it was.
+    QStringList offered;
+    answerNextModal([&](QWidget* modal) {
+        if (auto* shown = qobject_cast<QFileDialog*>(modal)) {
+            offered = shown->selectedFiles();
+        }
+        QMetaObject::invokeMethod(modal, "reject", Qt::QueuedConnection);
+    });
+    const qint64 picture = form->Image1->picture().cacheKey();
+    QTest::mouseClick(form->cmdImport, Qt::LeftButton);
+    QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+    QCOMPARE(offered, QStringList{file("small.jpg")});
+    QCOMPARE(form->fileDialog(), dialog); // one dialog for the life of the window
+    QCOMPARE(form->Image1->picture().cacheKey(), picture);
+    QCOMPARE(form->Image1->size(), QSize(300, 200));
+    QCOMPARE(form->statusBar()->currentMessage(), QString());
+    QCOMPARE(form->state(), DigitizerState{});
+}
+
+QTEST_MAIN(ImportTest)
+#include "import_test.moc"
