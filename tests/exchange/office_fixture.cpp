@@ -22,7 +22,9 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <sstream>
 #include <stdexcept>
+#include <string_view>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -42,6 +44,19 @@ constexpr auto kOfficeStartLimit = 90s;
 
 OUString fromUtf8(const std::string& text) {
     return OStringToOUString(OString(text.c_str()), RTL_TEXTENCODING_UTF8);
+}
+
+// Calls visit for every process in /proc, or every thread in /proc/<pid>/task. Processes and
+// threads come and go while the directory is read, so errors only end the listing early.
+template <typename Visit> void forEachId(const std::filesystem::path& directory, Visit visit) {
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(directory, error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        if (!name.empty() && name.find_first_not_of("0123456789") == std::string::npos) {
+            visit(entry->path());
+        }
+    }
 }
 
 std::string toUtf8(const OUString& text) {
@@ -73,14 +88,13 @@ std::string connectionFor(const std::string& pipeName) {
 
 bool processMentions(const std::string& pipeName) {
     const std::string needle = "name=" + pipeName + ";";
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+    bool found = false;
+    forEachId("/proc", [&](const std::filesystem::path& process) {
+        std::ifstream in(process / "cmdline", std::ios::binary);
         const std::string commandLine{std::istreambuf_iterator<char>(in), {}};
-        if (commandLine.find(needle) != std::string::npos) {
-            return true;
-        }
-    }
-    return false;
+        found = found || commandLine.find(needle) != std::string::npos;
+    });
+    return found;
 }
 
 Office::Office(std::string pipeName) : pipe_(std::move(pipeName)) {
@@ -118,6 +132,49 @@ Office::~Office() {
 void Office::signal(int signalNumber) const {
     if (group_ > 0) {
         ::kill(-group_, signalNumber);
+    }
+}
+
+namespace {
+
+// The text of a /proc stat file after the command name, which may itself hold blanks.
+std::string statFields(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    const std::string stat{std::istreambuf_iterator<char>(in), {}};
+    const auto end = stat.rfind(')');
+    return end == std::string::npos ? std::string() : stat.substr(end + 2);
+}
+
+// True when no thread of any process in the group can run.
+bool groupStopped(pid_t group) {
+    bool stopped = true;
+    forEachId("/proc", [&](const std::filesystem::path& process) {
+        std::istringstream fields(statFields(process / "stat"));
+        char state = 0;
+        long parent = 0;
+        long processGroup = 0;
+        if (!(fields >> state >> parent >> processGroup) || processGroup != group) {
+            return;
+        }
+        forEachId(process / "task", [&](const std::filesystem::path& task) {
+            const std::string taskFields = statFields(task / "stat");
+            // Zombies and dead threads run no more requests either.
+            if (!taskFields.empty() &&
+                std::string_view("TtZX").find(taskFields[0]) == std::string_view::npos) {
+                stopped = false;
+            }
+        });
+    });
+    return stopped;
+}
+
+} // namespace
+
+void Office::stop() const {
+    signal(SIGSTOP);
+    const auto limit = std::chrono::steady_clock::now() + 5s;
+    while (!groupStopped(group_) && std::chrono::steady_clock::now() < limit) {
+        std::this_thread::sleep_for(1ms);
     }
 }
 
@@ -172,9 +229,19 @@ OfficeClient::~OfficeClient() {
 
 Reference<css::lang::XComponent> OfficeClient::create(const char* factory) {
     const std::string url = std::string("private:factory/") + factory;
-    return Reference<css::lang::XComponent>(
+    const Reference<css::lang::XComponent> document(
         desktop_->loadComponentFromURL(fromUtf8(url), OUString::createFromAscii("_blank"), 0, {}),
         css::uno::UNO_SET_THROW);
+    // The new document's frame is activated a little later; until then the desktop still
+    // names the previous component, or none, as the current one.
+    const auto limit = std::chrono::steady_clock::now() + 10s;
+    while (desktop_->getCurrentComponent() != document) {
+        if (std::chrono::steady_clock::now() > limit) {
+            throw std::runtime_error("the new document did not become the current one");
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    return document;
 }
 
 Reference<css::sheet::XSpreadsheet> OfficeClient::currentSheet() const {

@@ -43,6 +43,9 @@ public:
 
     const std::string& pipeName() const { return pipe_; }
     void signal(int signalNumber) const;
+    // SIGSTOP, and waits until every thread of the office has stopped: the signal alone lets
+    // a busy machine run a few more requests before the office actually halts.
+    void stop() const;
     // Kills the whole group and waits for it.
     void kill();
 

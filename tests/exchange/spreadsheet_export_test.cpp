@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <optional>
@@ -147,29 +148,38 @@ TEST_P(ExportFailure, FailsInTimeKeepsEarlierCellsAndALaterExportSucceeds) {
     }
 
     auto settings = settingsFor(pipe);
-    bool disturbed = false;
+    // Set on the export's thread, which may still be in the hook if the export gave up on it.
+    std::atomic<bool> disturbed = false;
     settings.afterCellWritten = [&](int row, int column) {
         if (row != 3 || column != 1) {
             return;
         }
-        switch (failure.disturbance) {
-        case Disturbance::Kill:
-            office->signal(SIGKILL);
-            break;
-        case Disturbance::Stop:
-            office->signal(SIGSTOP);
-            break;
-        case Disturbance::CloseDocument: {
-            OfficeClient client(pipe);
-            Reference<css::util::XCloseable>(client.desktop()->getCurrentComponent(),
-                                             css::uno::UNO_QUERY_THROW)
-                ->close(true);
-            break;
+        // The export swallows whatever the hook throws, as any failure: report it here.
+        try {
+            switch (failure.disturbance) {
+            case Disturbance::Kill:
+                office->signal(SIGKILL);
+                break;
+            case Disturbance::Stop:
+                office->stop();
+                break;
+            case Disturbance::CloseDocument: {
+                OfficeClient client(pipe);
+                Reference<css::util::XCloseable>(client.desktop()->getCurrentComponent(),
+                                                 css::uno::UNO_QUERY_THROW)
+                    ->close(true);
+                break;
+            }
+            case Disturbance::None:
+                return;
+            }
+            disturbed = true;
+        } catch (const css::uno::Exception& error) {
+            ADD_FAILURE() << "disturbing the office: "
+                          << OUStringToOString(error.Message, RTL_TEXTENCODING_UTF8).getStr();
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << "disturbing the office: " << error.what();
         }
-        case Disturbance::None:
-            return;
-        }
-        disturbed = true;
     };
     const auto start = Clock::now();
     EXPECT_EQ(exportToActiveSheet(settings, kThreePoints), ExportOutcome::Failed);
