@@ -32,7 +32,9 @@ void applyEffects(const Effects& effects, const EffectTargets& targets) {
                 [&](const ClearSurface&) { targets.surface->clear(); },
                 [&](const DrawFrame& e) { targets.surface->drawFrame(e); },
                 [&](const SetValueText& e) {
-                    (e.axis == Axis::X ? targets.txtX2 : targets.txtY2)->setText(text(e.text));
+                    QLineEdit* box = e.axis == Axis::X ? targets.txtX2 : targets.txtY2;
+                    box->setText(text(e.text));
+                    box->home(false); // a long value shows its leading digits
                 },
                 [&](const ShowLine& e) { lineOf(targets, e.line)->show(); },
                 [&](const PlaceLine& e) { lineOf(targets, e.line)->setEnds(e.from, e.to); },

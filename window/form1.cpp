@@ -7,7 +7,9 @@
 #include "picture_import.h"
 #include "twips.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
+#include <QCompleter>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -168,7 +170,13 @@ void Form1::cmdImport_Click() {
     if (!lastPictureFile_.isEmpty()) {
         cmd->selectFile(lastPictureFile_);
     }
-    if (cmd->exec() != QDialog::Accepted || cmd->selectedFiles().isEmpty()) {
+    const int answer = cmd->exec();
+    // The name box's completion list can outlive the dialog when Enter accepts while it is
+    // up; left open it would swallow the user's next click on the window.
+    if (auto* name = cmd->findChild<QLineEdit*>("fileNameEdit"); name && name->completer()) {
+        name->completer()->popup()->hide();
+    }
+    if (answer != QDialog::Accepted || cmd->selectedFiles().isEmpty()) {
         return;
     }
     const QString fileName = cmd->selectedFiles().constFirst();

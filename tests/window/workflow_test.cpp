@@ -166,10 +166,15 @@ void WorkflowTest::wholeRun() {
         press(*form, onPicture(*form, c.picturePixel), c.button, c.keys);
         QCOMPARE_EQ(form->txtX[2]->text(), c.x);
         QCOMPARE_EQ(form->txtY[2]->text(), c.y);
+        QCOMPARE_EQ(form->txtX[2]->cursorPosition(), 0); // leading digits in view
     }
     QCOMPARE(form->state().pointCount, 3);
+    // A double-click is two presses, each one point.
+    QTest::mouseDClick(form->windowHandle(), Qt::LeftButton, {},
+                       inWindow(*form, onPicture(*form, {220, 140})));
+    QCOMPARE(form->state().pointCount, 5);
     QCOMPARE(capturedPoints(form->state()),
-             (std::vector<CapturedPoint>{{5, 62.5}, {2.5, 100}, {10, 0}}));
+             (std::vector<CapturedPoint>{{5, 62.5}, {2.5, 100}, {10, 0}, {10, 0}, {10, 0}}));
     // Every press redraws the same frame; it is kept once.
     QCOMPARE(form->surface->frames(), std::vector<QRect>{frame});
 
@@ -178,12 +183,12 @@ void WorkflowTest::wholeRun() {
     QTest::mouseClick(form->ChkLogx, Qt::LeftButton);
     QVERIFY(form->ChkLogx->isChecked());
     press(*form, onPicture(*form, {120, 65}));
-    QCOMPARE(form->state().pointCount, 3);
+    QCOMPARE(form->state().pointCount, 5);
     QCOMPARE(form->txtX[2]->text(), QString("10"));
     QVERIFY(!form->statusBar()->currentMessage().isEmpty());
     QTest::mouseClick(form->ChkLogx, Qt::LeftButton);
     press(*form, onPicture(*form, {120, 65}));
-    QCOMPARE(form->state().pointCount, 4);
+    QCOMPARE(form->state().pointCount, 6);
     QCOMPARE(form->statusBar()->currentMessage(), QString());
 
     // Margines ends capture and wipes the frame; the crosshair and readout stay put.
@@ -194,7 +199,7 @@ void WorkflowTest::wholeRun() {
     compareCrosshair(*form, {{5250, 120}, {5250, 10455}, {4200, 1320}, {16575, 1320}});
     QCOMPARE(form->lblx->text(), QString("2.5"));
     QCOMPARE(form->lbly->text(), QString("50"));
-    QCOMPARE(form->state().pointCount, 4);
+    QCOMPARE(form->state().pointCount, 6);
 }
 
 void WorkflowTest::pressBeforeCalibrationGivesAHint() {
