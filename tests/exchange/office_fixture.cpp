@@ -22,12 +22,14 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string_view>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace quillmark::testing {
 
@@ -57,6 +59,23 @@ template <typename Visit> void forEachId(const std::filesystem::path& directory,
             visit(entry->path());
         }
     }
+}
+
+// The text of a /proc stat file after the command name, which may itself hold blanks.
+std::string statFields(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    const std::string stat{std::istreambuf_iterator<char>(in), {}};
+    const auto end = stat.rfind(')');
+    return end == std::string::npos ? std::string() : stat.substr(end + 2);
+}
+
+// True when the process listed in /proc belongs to the process group.
+bool inGroup(const std::filesystem::path& process, pid_t group) {
+    std::istringstream fields(statFields(process / "stat"));
+    char state = 0;
+    long parent = 0;
+    long processGroup = 0;
+    return fields >> state >> parent >> processGroup && processGroup == group;
 }
 
 std::string toUtf8(const OUString& text) {
@@ -105,6 +124,8 @@ Office::Office(std::string pipeName) : pipe_(std::move(pipeName)) {
     profile_ = pattern;
     const std::string profileArg = "-env:UserInstallation=file://" + profile_.string();
     const std::string acceptArg = "--accept=pipe,name=" + pipe_ + ";urp;";
+    const std::string temporary = (profile_ / "tmp").string();
+    std::filesystem::create_directory(temporary);
 
     const pid_t child = fork();
     if (child < 0) {
@@ -112,6 +133,8 @@ Office::Office(std::string pipeName) : pipe_(std::move(pipeName)) {
     }
     if (child == 0) {
         setpgid(0, 0);
+        // The office's own temporary files go into the profile, which is removed at the end.
+        setenv("TMPDIR", temporary.c_str(), 1);
         const int null = open("/dev/null", O_RDWR);
         dup2(null, STDIN_FILENO);
         dup2(null, STDOUT_FILENO);
@@ -129,31 +152,59 @@ Office::~Office() {
     std::filesystem::remove_all(profile_, ignored);
 }
 
-void Office::signal(int signalNumber) const {
-    if (group_ > 0) {
-        ::kill(-group_, signalNumber);
+namespace {
+
+// The paths of the Unix sockets that processes of the group listen on. An office that is
+// killed leaves them behind in /tmp.
+std::vector<std::filesystem::path> listeningSockets(pid_t group) {
+    std::set<std::string> inodes;
+    forEachId("/proc", [&](const std::filesystem::path& process) {
+        if (!inGroup(process, group)) {
+            return;
+        }
+        forEachId(process / "fd", [&](const std::filesystem::path& descriptor) {
+            std::error_code error;
+            const std::string target = std::filesystem::read_symlink(descriptor, error).string();
+            if (!error && target.starts_with("socket:[") && target.ends_with("]")) {
+                inodes.insert(target.substr(8, target.size() - 9));
+            }
+        });
+    });
+    std::vector<std::filesystem::path> paths;
+    std::ifstream table("/proc/net/unix");
+    std::string line;
+    std::getline(table, line);
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, references, protocol, flags, type, state, inode, path;
+        if (fields >> slot >> references >> protocol >> flags >> type >> state >> inode >> path &&
+            inodes.contains(inode) && path.starts_with("/tmp/OSL_PIPE_")) {
+            paths.emplace_back(path);
+        }
     }
+    return paths;
+}
+
+} // namespace
+
+void Office::signal(int signalNumber) {
+    if (group_ <= 0) {
+        return;
+    }
+    if (signalNumber == SIGKILL) {
+        const auto paths = listeningSockets(group_);
+        sockets_.insert(sockets_.end(), paths.begin(), paths.end());
+    }
+    ::kill(-group_, signalNumber);
 }
 
 namespace {
-
-// The text of a /proc stat file after the command name, which may itself hold blanks.
-std::string statFields(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    const std::string stat{std::istreambuf_iterator<char>(in), {}};
-    const auto end = stat.rfind(')');
-    return end == std::string::npos ? std::string() : stat.substr(end + 2);
-}
 
 // True when no thread of any process in the group can run.
 bool groupStopped(pid_t group) {
     bool stopped = true;
     forEachId("/proc", [&](const std::filesystem::path& process) {
-        std::istringstream fields(statFields(process / "stat"));
-        char state = 0;
-        long parent = 0;
-        long processGroup = 0;
-        if (!(fields >> state >> parent >> processGroup) || processGroup != group) {
+        if (!inGroup(process, group)) {
             return;
         }
         forEachId(process / "task", [&](const std::filesystem::path& task) {
@@ -170,7 +221,7 @@ bool groupStopped(pid_t group) {
 
 } // namespace
 
-void Office::stop() const {
+void Office::stop() {
     signal(SIGSTOP);
     const auto limit = std::chrono::steady_clock::now() + 5s;
     while (!groupStopped(group_) && std::chrono::steady_clock::now() < limit) {
@@ -182,7 +233,7 @@ void Office::kill() {
     if (group_ <= 0) {
         return;
     }
-    ::kill(-group_, SIGKILL);
+    signal(SIGKILL);
     waitpid(group_, nullptr, 0);
     group_ = -1;
     // The office itself is not our child: wait until it is gone, so that the pipe is free
@@ -191,6 +242,11 @@ void Office::kill() {
     while (processMentions(pipe_) && std::chrono::steady_clock::now() < limit) {
         std::this_thread::sleep_for(20ms);
     }
+    std::error_code ignored;
+    for (const auto& path : sockets_) {
+        std::filesystem::remove(path, ignored);
+    }
+    sockets_.clear();
 }
 
 OfficeClient::OfficeClient(const std::string& pipeName) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <sys/types.h>
 #include <variant>
+#include <vector>
 
 namespace quillmark::testing {
 
@@ -42,10 +43,10 @@ public:
     Office& operator=(const Office&) = delete;
 
     const std::string& pipeName() const { return pipe_; }
-    void signal(int signalNumber) const;
+    void signal(int signalNumber);
     // SIGSTOP, and waits until every thread of the office has stopped: the signal alone lets
     // a busy machine run a few more requests before the office actually halts.
-    void stop() const;
+    void stop();
     // Kills the whole group and waits for it.
     void kill();
 
@@ -53,6 +54,7 @@ private:
     std::string pipe_;
     std::filesystem::path profile_;
     pid_t group_ = -1;
+    std::vector<std::filesystem::path> sockets_;
 };
 
 // A client of its own on the office's pipe, through a bridge that is closed on destruction.
