@@ -177,12 +177,15 @@ void ImportTest::dialogOffersTheTwoFilters() {
             const std::set<QString> expectFirst{
                 "PHOTO.JPG", "plot.Bmp",    "scan.gif", "small.jpg", "chart.bmp",
                 "chart.gif", "corrupt.jpg", "cut.jpg",  "empty.gif", "notes.bmp"};
-            QTest::qWaitFor([&] { return listedNames(dialog) == expectFirst; }, 5000);
+            // The listing fills in the background; what it came to is compared below.
+            static_cast<void>(
+                QTest::qWaitFor([&] { return listedNames(dialog) == expectFirst; }, 5000));
             firstEntry = listedNames(dialog);
             dialog->selectNameFilter(filters.value(1));
             const std::set<QString> expectSecond{"PHOTO.JPG", "small.jpg", "corrupt.jpg",
                                                  "cut.jpg"};
-            QTest::qWaitFor([&] { return listedNames(dialog) == expectSecond; }, 5000);
+            static_cast<void>(
+                QTest::qWaitFor([&] { return listedNames(dialog) == expectSecond; }, 5000));
             secondEntry = listedNames(dialog);
         }
         QMetaObject::invokeMethod(modal, "reject", Qt::QueuedConnection);
