@@ -1,5 +1,6 @@
 #include "form1.h"
 
+#include "caption_fit.h"
 #include "drawing_surface.h"
 #include "export_runner.h"
 #include "line_shape.h"
@@ -131,6 +132,10 @@ Form1::Form1(ExportSettings exportSettings, QWidget* parent)
     Line1->setEnds(twipsPoint(600, 1800), twipsPoint(4080, 1800));
     Line2 = new LineShape(client);
     Line2->setEnds(twipsPoint(1200, 1560), twipsPoint(1200, 2760));
+
+    for (QWidget* control : client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        fitCaption(control);
+    }
 
     const std::array<QWidget*, 12> tabOrder{cmdImport, cmdMargine, txtX[0],    txtY[0],
                                             txtX[1],   txtY[1],    cmdCollect, cmdExport,
