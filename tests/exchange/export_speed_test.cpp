@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <utility>
 #include <vector>
@@ -88,9 +87,3 @@ TEST(ExportSpeed, HundredPointsCostAtMostOnePointThreeBareWritesPlusTheConnect) 
 
 } // namespace
 } // namespace quillmark::testing
-
-int main(int argc, char** argv) {
-    std::signal(SIGPIPE, SIG_IGN);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

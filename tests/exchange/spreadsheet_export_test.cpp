@@ -224,10 +224,3 @@ INSTANTIATE_TEST_SUITE_P(Cases, ExportFailure, ::testing::ValuesIn(kFailureCases
 
 } // namespace
 } // namespace quillmark::testing
-
-int main(int argc, char** argv) {
-    // A dying office must not take the test process with it.
-    std::signal(SIGPIPE, SIG_IGN);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

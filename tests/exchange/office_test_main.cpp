@@ -1,0 +1,12 @@
+// The entry point of the tests that talk to a real office.
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+int main(int argc, char** argv) {
+    // A dying office must not take the test process with it.
+    std::signal(SIGPIPE, SIG_IGN);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
