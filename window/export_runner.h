@@ -8,7 +8,7 @@ class QWidget;
 namespace quillmark {
 
 // The export blocks on the office, so it runs on a worker thread while the window keeps
-// painting but takes no input from the user, exactly as if the call were made in place.
+// painting but drops all input from the user, exactly as if the call were made in place.
 ExportOutcome runExportTakingNoInput(const ExportSettings& settings,
                                      std::vector<CapturedPoint> points);
 

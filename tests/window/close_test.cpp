@@ -1,7 +1,6 @@
 // Closing the window ends the program at once: no question, nothing saved or exported,
 // even with captured points that were never exported.
 
-#include "picture_box.h"
 #include "window_test_support.h"
 
 #include <QMessageBox>

@@ -3,6 +3,7 @@
 // window's own event path, and answering the modal dialogs the window opens.
 
 #include "form1.h"
+#include "picture_box.h"
 
 #include <QApplication>
 #include <QTest>
