@@ -5,6 +5,7 @@
 #include "export_runner.h"
 #include "line_shape.h"
 #include "picture_box.h"
+#include "picture_dialog.h"
 #include "picture_import.h"
 #include "twips.h"
 
@@ -164,13 +165,7 @@ void Form1::cmdImport_Click() {
     // Made at the first import rather than at start: the dialog begins watching folders as
     // soon as it exists.
     if (cmd == nullptr) {
-        cmd = new QFileDialog(this);
-        cmd->setOption(QFileDialog::DontUseNativeDialog);
-        cmd->setOption(QFileDialog::HideNameFilterDetails);
-        cmd->setAcceptMode(QFileDialog::AcceptOpen);
-        cmd->setFileMode(QFileDialog::ExistingFile);
-        cmd->setFilter(cmd->filter() & ~QDir::CaseSensitive);
-        cmd->setNameFilters({tr("All Picture Files (*.jpg *.bmp *.gif)"), tr("JPG only (*.jpg)")});
+        cmd = makePictureDialog(this);
     }
     if (!lastPictureFile_.isEmpty()) {
         cmd->selectFile(lastPictureFile_);

@@ -7,6 +7,7 @@
 #include "window_test_support.h"
 
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -76,6 +77,7 @@ private slots:
     void areaFollowsEachPictureThatLoads();
     void dialogOffersTheTwoFilters();
     void cancelAndTheRememberedName();
+    void openButtonTakesATypedNameOfAnyFormat();
 
 private:
     QString file(const QString& name) const { return dir_.filePath(name); }
@@ -228,6 +230,38 @@ void ImportTest::cancelAndTheRememberedName() {
     QCOMPARE(form->Image1->size(), QSize(300, 200));
     QCOMPARE(form->statusBar()->currentMessage(), QString());
     QCOMPARE(form->state(), DigitizerState{});
+}
+
+// The filter lists only .jpg, .bmp and .gif, but a typed name of any format Qt reads is an
+// existing file to the dialog: its Open button takes it like Enter does.
+void ImportTest::openButtonTakesATypedNameOfAnyFormat() {
+    auto form = shownForm();
+    QVERIFY(form);
+    bool openEnabled = false;
+    answerNextModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        auto* name = dialog ? dialog->findChild<QLineEdit*>("fileNameEdit") : nullptr;
+        auto* buttons = dialog ? dialog->findChild<QDialogButtonBox*>("buttonBox") : nullptr;
+        if (name == nullptr || buttons == nullptr) {
+            QMetaObject::invokeMethod(modal, "reject", Qt::QueuedConnection);
+            return;
+        }
+        name->setFocus();
+        QTest::keyClicks(name, file("big.png"));
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            popup->hide();
+        }
+        QPushButton* open = buttons->button(QDialogButtonBox::Open);
+        openEnabled = open->isEnabled();
+        QTest::mouseClick(open, Qt::LeftButton);
+        if (dialog->isVisible()) {
+            dialog->reject();
+        }
+    });
+    QTest::mouseClick(form->cmdImport, Qt::LeftButton);
+    QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+    QVERIFY(openEnabled);
+    QCOMPARE(form->Image1->size(), QSize(1200, 900));
 }
 
 QTEST_MAIN(ImportTest)
