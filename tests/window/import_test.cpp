@@ -247,9 +247,13 @@ void ImportTest::openButtonTakesATypedNameOfAnyFormat() {
             return;
         }
         name->setFocus();
-        QTest::keyClicks(name, file("big.png"));
-        if (QWidget* popup = QApplication::activePopupWidget()) {
-            popup->hide();
+        // Key by key with the events in between, as the user types: the dialog follows the
+        // name with its own selection and completion list meanwhile.
+        QTest::keyClicks(name, file("big.png"), Qt::NoModifier, 5);
+        QTest::qWait(300);
+        for (int tries = 0; tries < 10 && QApplication::activePopupWidget() != nullptr; ++tries) {
+            QApplication::activePopupWidget()->hide(); // an open list would take the click
+            QTest::qWait(30);
         }
         QPushButton* open = buttons->button(QDialogButtonBox::Open);
         openEnabled = open->isEnabled();
