@@ -1,0 +1,24 @@
+#pragma once
+// Drops the user's input while the window waits on something it cannot interrupt.
+
+#include <QObject>
+
+class QEvent;
+
+namespace quillmark {
+
+// Drops the user's input for as long as it exists, as a modal box would: a click or a key
+// pressed while the window waits must neither change the digitizer state afterwards nor close
+// the window under the work it waits for.
+class InputBlocker : public QObject {
+public:
+    InputBlocker();
+    ~InputBlocker() override;
+    InputBlocker(const InputBlocker&) = delete;
+    InputBlocker& operator=(const InputBlocker&) = delete;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
+} // namespace quillmark
