@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QtGlobal>
 
 #include <variant>
 
@@ -19,6 +20,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     static int qtArgc = 1;
     static char* qtArgv[] = {(*argc > 0 ? (*argv)[0] : nullptr), nullptr};
     static QGuiApplication application(qtArgc, qtArgv);
+    // The decoders' warnings about each broken file would drown the fuzzer's own report.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     return 0;
 }
 
