@@ -21,10 +21,15 @@ build="$top/build-fuzz"
 # The libraries get coverage feedback and the checks too, not only the target itself.
 flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined"
 flags+=" -fno-omit-frame-pointer"
-cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    -DCMAKE_CXX_FLAGS="$flags" -DQUILLMARK_FUZZ=ON > /dev/null
-cmake --build "$build" -j "$(( $(nproc) < 4 ? $(nproc) : 4 ))" --target "${target}_fuzzer"
+mkdir -p "$build"
+# Several targets may be started side by side: one build at a time.
+(
+    flock 9
+    cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+        -DCMAKE_CXX_FLAGS="$flags" -DQUILLMARK_FUZZ=ON > /dev/null
+    cmake --build "$build" -j "$(( $(nproc) < 4 ? $(nproc) : 4 ))" --target "${target}_fuzzer"
+) 9> "$build/.build-lock"
 
 findings="$top/fuzz/findings/$target"
 mkdir -p "$findings/corpus"
