@@ -15,7 +15,8 @@ target=$1
 seconds=$2
 shift 2
 [[ -d "$top/fuzz/corpus/$target" ]] || { echo "no fuzz target named $target" >&2; exit 2; }
-command -v clang++ > /dev/null || bash "$top/scripts/ensure-packages.sh"
+bash "$top/scripts/ensure-packages.sh"
+bash "$top/scripts/ensure-packages.sh" "$top/scripts/fuzz-packages.txt"
 
 build="$top/build-fuzz"
 # The libraries get coverage feedback and the checks too, not only the target itself.
