@@ -4,10 +4,8 @@
 #include "fuzz_check.h"
 #include "number_text.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <limits>
 #include <string>
 
 using quillmark::fuzz::ByteReader;
@@ -97,7 +95,6 @@ void checkRead(const std::string& text, bool numericOnly) {
                 packed.push_back(c);
             }
         }
-        errno = 0;
         const double expected = std::strtod(packed.c_str(), nullptr);
         check(value == expected, "the digits read agree with strtod");
     }
@@ -118,9 +115,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 2:
         checkWritten(in.take<double>(), ".");
         break;
-    default:
-        checkWritten(in.take<double>(), in.take<std::uint8_t>() % 2 ? "," : ".");
+    default: {
+        // Taken one after the other: the order of a call's arguments is not fixed.
+        const auto value = in.take<double>();
+        const std::string separator = in.take<std::uint8_t>() % 2 ? "," : ".";
+        checkWritten(value, separator);
         break;
+    }
     }
     return 0;
 }
