@@ -82,7 +82,7 @@ TEST(SpreadsheetExport, WritesHeadingsAndUnroundedNumbersAndNothingElse) {
             OfficeClient::write(sheet, below, 1, std::string("below"));
         }
 
-        ASSERT_EQ(exportToActiveSheet(settingsFor(pipe), points), ExportOutcome::Written);
+        ASSERT_EQ(exportToActiveSheet(settingsFor(pipe), points).outcome, ExportOutcome::Written);
 
         OfficeClient client(pipe);
         const auto sheet = client.currentSheet();
@@ -101,8 +101,8 @@ TEST(SpreadsheetExport, SecondExportWithFewerPointsLeavesTheLowerRows) {
     const std::vector<CapturedPoint> first = {{1, 2}, {3, 4}, {5, 6}, {7, 8}};
     const std::vector<CapturedPoint> second = {{-1.5, -2.5}};
 
-    ASSERT_EQ(exportToActiveSheet(settingsFor(pipe), first), ExportOutcome::Written);
-    ASSERT_EQ(exportToActiveSheet(settingsFor(pipe), second), ExportOutcome::Written);
+    ASSERT_EQ(exportToActiveSheet(settingsFor(pipe), first).outcome, ExportOutcome::Written);
+    ASSERT_EQ(exportToActiveSheet(settingsFor(pipe), second).outcome, ExportOutcome::Written);
 
     OfficeClient client(pipe);
     const auto sheet = client.currentSheet();
@@ -182,7 +182,7 @@ TEST_P(ExportFailure, FailsInTimeKeepsEarlierCellsAndALaterExportSucceeds) {
         }
     };
     const auto start = Clock::now();
-    EXPECT_EQ(exportToActiveSheet(settings, kThreePoints), ExportOutcome::Failed);
+    EXPECT_EQ(exportToActiveSheet(settings, kThreePoints).outcome, ExportOutcome::Failed);
     const auto elapsed = Clock::now() - start;
     // A silent office is given up after one answer time, and tearing the link down frees the
     // waiting call at once rather than after the grace allowed for a stuck one.
@@ -214,7 +214,7 @@ TEST_P(ExportFailure, FailsInTimeKeepsEarlierCellsAndALaterExportSucceeds) {
         OfficeClient(pipe).create("scalc");
     }
     settings.afterCellWritten = nullptr;
-    ASSERT_EQ(exportToActiveSheet(settings, kThreePoints), ExportOutcome::Written);
+    ASSERT_EQ(exportToActiveSheet(settings, kThreePoints).outcome, ExportOutcome::Written);
     OfficeClient client(pipe);
     expectExported(client.currentSheet(), kThreePoints);
 }

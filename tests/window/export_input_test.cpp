@@ -62,7 +62,7 @@ private slots:
         QVERIFY(office.listening());
         ExportSettings settings;
         settings.connection = "pipe,name=" + pipe + ";urp;StarOffice.ComponentContext";
-        settings.answerTimeout = std::chrono::milliseconds(800);
+        settings.timeLimit = std::chrono::milliseconds(800);
         Form1 form(settings);
         form.show();
         QApplication::setActiveWindow(&form);
