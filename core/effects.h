@@ -80,9 +80,9 @@ struct ShowExportFailure {
     bool operator==(const ShowExportFailure&) const = default;
 };
 
-using Effect = std::variant<ShowGuide, HideGuide, ClearSurface, DrawFrame, SetValueText, ShowLine,
-                            PlaceLine, SetReadout, ShowHint, ClearHint, CopyToClipboard,
-                            ShowExportFailure>;
+using Effect =
+    std::variant<ShowGuide, HideGuide, ClearSurface, DrawFrame, SetValueText, ShowLine, PlaceLine,
+                 SetReadout, ShowHint, ClearHint, CopyToClipboard, ShowExportFailure>;
 using Effects = std::vector<Effect>;
 
 // One line per effect, for failure messages and logs of a test.

@@ -29,12 +29,14 @@ using namespace std::chrono_literals;
 constexpr auto kLauncherLimit = 1500ms;
 
 // What the office sends first to whoever connects to its single-instance pipe.
-constexpr std::string_view kGreeting{"InternalIPC::SendArguments", sizeof "InternalIPC::SendArguments"};
+constexpr std::string_view kGreeting{"InternalIPC::SendArguments",
+                                     sizeof "InternalIPC::SendArguments"};
 
 // The launcher is only run while the office demonstrably takes requests: its single-instance
 // pipe is a socket of ours, listened on by the office process itself, and greets within the
 // time limit. Closing after the greeting sends an empty request, which the office ignores.
-AttachResult probe(const RunningOffice& office, const ExportAbort& abort, Clock::time_point deadline) {
+AttachResult probe(const RunningOffice& office, const ExportAbort& abort,
+                   Clock::time_point deadline) {
     const auto connected = connectOwnSocket(office.instancePipe, abort, deadline, office.pid);
     if (const auto* refusal = std::get_if<SocketRefusal>(&connected)) {
         return *refusal == SocketRefusal::NoAnswer ? AttachResult::NoAnswer : AttachResult::Gone;
@@ -46,14 +48,15 @@ AttachResult probe(const RunningOffice& office, const ExportAbort& abort, Clock:
         if (!abort.waitFor(socket->fd(), false, deadline)) {
             return AttachResult::NoAnswer;
         }
-        const auto n = recv(socket->fd(), greeting.data() + got, greeting.size() - got, MSG_DONTWAIT);
+        const auto n =
+            recv(socket->fd(), greeting.data() + got, greeting.size() - got, MSG_DONTWAIT);
         if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
             return AttachResult::Gone;
         }
         got += n > 0 ? static_cast<std::size_t>(n) : 0;
     }
     return std::string_view(greeting.data(), greeting.size()) == kGreeting ? AttachResult::Asked
-                                                                            : AttachResult::Gone;
+                                                                           : AttachResult::Gone;
 }
 
 // Starts the launcher in a process group of its own, with no shell, the user's environment and
@@ -87,8 +90,8 @@ pid_t spawnLauncher(const RunningOffice& office, const std::string& accept) {
     posix_spawnattr_setsigdefault(&attributes, &defaults);
 
     pid_t child = 0;
-    const int failed = posix_spawn(&child, launcher.c_str(), &files, &attributes,
-                                   arguments.data(), environ);
+    const int failed =
+        posix_spawn(&child, launcher.c_str(), &files, &attributes, arguments.data(), environ);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&files);
     return failed == 0 ? child : 0;

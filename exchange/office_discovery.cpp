@@ -102,8 +102,7 @@ bool listening(const std::string& flags) {
 
 // The single-instance pipe among the sockets the process listens on.
 std::string instancePipeOf(const std::set<std::string>& inodes, const std::string& table) {
-    const std::string prefix =
-        "/tmp/OSL_PIPE_" + std::to_string(getuid()) + "_SingleOfficeIPC_";
+    const std::string prefix = "/tmp/OSL_PIPE_" + std::to_string(getuid()) + "_SingleOfficeIPC_";
     std::istringstream lines(table);
     std::string line;
     std::getline(lines, line);
@@ -111,8 +110,7 @@ std::string instancePipeOf(const std::set<std::string>& inodes, const std::strin
         std::istringstream fields(line);
         std::string slot, references, protocol, flags, type, state, inode, path;
         if (fields >> slot >> references >> protocol >> flags >> type >> state >> inode >> path &&
-            listening(flags) && inodes.contains(inode) &&
-            path.starts_with(prefix)) {
+            listening(flags) && inodes.contains(inode) && path.starts_with(prefix)) {
             return path;
         }
     }

@@ -17,14 +17,15 @@ sal_Int32 SocketConnection::read(css::uno::Sequence<sal_Int8>& bytes, sal_Int32 
     bytes.realloc(count);
     sal_Int32 got = 0;
     while (got < count) {
-        const auto n = recv(socket_->fd(), bytes.getArray() + got,
-                            static_cast<std::size_t>(count - got), 0);
+        const auto n =
+            recv(socket_->fd(), bytes.getArray() + got, static_cast<std::size_t>(count - got), 0);
         if (n > 0) {
             got += static_cast<sal_Int32>(n);
         } else if (n == 0) {
             break;
         } else if (errno != EINTR) {
-            throw css::io::IOException(rtl::OUString::createFromAscii("cannot read from the office"));
+            throw css::io::IOException(
+                rtl::OUString::createFromAscii("cannot read from the office"));
         }
     }
     if (got < count) {
@@ -42,7 +43,8 @@ void SocketConnection::write(const css::uno::Sequence<sal_Int8>& bytes) {
         if (n >= 0) {
             sent += static_cast<sal_Int32>(n);
         } else if (errno != EINTR) {
-            throw css::io::IOException(rtl::OUString::createFromAscii("cannot write to the office"));
+            throw css::io::IOException(
+                rtl::OUString::createFromAscii("cannot write to the office"));
         }
     }
 }

@@ -46,7 +46,9 @@ void applyEffects(const Effects& effects, const EffectTargets& targets) {
                 },
                 [&](const ShowHint& e) { targets.statusLine->showMessage(text(e.text)); },
                 [&](const ClearHint&) { targets.statusLine->clearMessage(); },
-                [&](const CopyToClipboard& e) { QGuiApplication::clipboard()->setText(text(e.text)); },
+                [&](const CopyToClipboard& e) {
+                    QGuiApplication::clipboard()->setText(text(e.text));
+                },
                 [&](const ShowExportFailure&) { showExportFailure(targets.statusLine->window()); },
             },
             effect);

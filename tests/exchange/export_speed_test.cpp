@@ -62,8 +62,9 @@ TEST(ExportSpeed, HundredPointsCostAtMostOnePointThreeBareWritesPlusTheConnect) 
         }
         empty.push_back(secondsOf(
             [&] { ASSERT_EQ(exportToActiveSheet(settings, {}).outcome, ExportOutcome::Written); }));
-        full.push_back(secondsOf(
-            [&] { ASSERT_EQ(exportToActiveSheet(settings, points).outcome, ExportOutcome::Written); }));
+        full.push_back(secondsOf([&] {
+            ASSERT_EQ(exportToActiveSheet(settings, points).outcome, ExportOutcome::Written);
+        }));
     }
 
     // Medians are the figures to report; the check uses the best runs, which a busy machine

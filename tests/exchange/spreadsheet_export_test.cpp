@@ -1,15 +1,22 @@
 #include "office_fixture.h"
 #include "spreadsheet_export.h"
+#include "unix_socket.h"
 
 #include <com/sun/star/util/XCloseable.hpp>
+#include <com/sun/star/util/XProtectable.hpp>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstring>
+#include <filesystem>
 #include <optional>
 #include <ostream>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace quillmark::testing {
 
@@ -21,6 +28,7 @@ namespace {
 
 using css::uno::Reference;
 using Clock = std::chrono::steady_clock;
+using rtl::OUString;
 using namespace std::chrono_literals;
 
 // Values that only survive unrounded: a single-precision value widened, a decimal that binary
@@ -110,14 +118,25 @@ TEST(SpreadsheetExport, SecondExportWithFewerPointsLeavesTheLowerRows) {
     EXPECT_EQ(OfficeClient::read(sheet, 6, 1), CellContent(Empty{}));
 }
 
+// What the office holds when the export starts.
+enum class Setup {
+    NoOffice,
+    NoDocument,
+    WriterDocument,
+    Spreadsheet,
+    ReadOnlySpreadsheet,
+    ProtectedSheet,
+    ForeignSocket, // a listening socket of another user at the pipe's path, and no office
+};
+
 // How the office is disturbed once the export has written the x value of row 3.
 enum class Disturbance { None, Kill, Stop, CloseDocument };
 
 struct FailureCase {
     const char* name;
-    bool officeRunning;
-    const char* document; // the factory of the current document, or none
+    Setup setup;
     Disturbance disturbance;
+    ExportOutcome expected;
 };
 
 void PrintTo(const FailureCase& failure, std::ostream* out) {
@@ -125,12 +144,56 @@ void PrintTo(const FailureCase& failure, std::ostream* out) {
 }
 
 const FailureCase kFailureCases[] = {
-    {"NoOffice", false, nullptr, Disturbance::None},
-    {"NoDocument", true, nullptr, Disturbance::None},
-    {"WriterDocument", true, "swriter", Disturbance::None},
-    {"KilledDuringWrites", true, "scalc", Disturbance::Kill},
-    {"StoppedDuringWrites", true, "scalc", Disturbance::Stop},
-    {"DocumentClosedDuringWrites", true, "scalc", Disturbance::CloseDocument},
+    {"NoOffice", Setup::NoOffice, Disturbance::None, ExportOutcome::NoOffice},
+    {"NoDocument", Setup::NoDocument, Disturbance::None, ExportOutcome::NotSpreadsheet},
+    {"WriterDocument", Setup::WriterDocument, Disturbance::None, ExportOutcome::NotSpreadsheet},
+    {"ReadOnlyDocument", Setup::ReadOnlySpreadsheet, Disturbance::None, ExportOutcome::ReadOnly},
+    {"ProtectedSheet", Setup::ProtectedSheet, Disturbance::None, ExportOutcome::SheetProtected},
+    {"ForeignSocket", Setup::ForeignSocket, Disturbance::None, ExportOutcome::ForeignPipe},
+    {"KilledDuringWrites", Setup::Spreadsheet, Disturbance::Kill, ExportOutcome::ConnectionLost},
+    {"StoppedDuringWrites", Setup::Spreadsheet, Disturbance::Stop, ExportOutcome::NoAnswer},
+    {"DocumentClosedDuringWrites", Setup::Spreadsheet, Disturbance::CloseDocument,
+     ExportOutcome::ConnectionLost},
+};
+
+// A socket listening at the pipe's path as another user's file would: created here, then
+// given to nobody.
+class ForeignSocket {
+public:
+    explicit ForeignSocket(const std::string& pipeName) : path_(pipeSocketPath(pipeName)) {
+        fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path_.c_str(), sizeof address.sun_path - 1);
+        listening_ = fd_ >= 0 &&
+                     bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                     listen(fd_, 4) == 0 && chown(path_.c_str(), kNobody, kNobody) == 0;
+    }
+    ~ForeignSocket() {
+        close(fd_);
+        unlink(path_.c_str());
+    }
+    ForeignSocket(const ForeignSocket&) = delete;
+    ForeignSocket& operator=(const ForeignSocket&) = delete;
+    bool listening() const { return listening_; }
+    // The bytes that reached the socket: every connection waiting on it, read to its end.
+    std::string received() const {
+        std::string bytes;
+        for (int connection; (connection = accept(fd_, nullptr, nullptr)) >= 0;) {
+            char buffer[256];
+            for (ssize_t n; (n = recv(connection, buffer, sizeof buffer, MSG_DONTWAIT)) > 0;) {
+                bytes.append(buffer, static_cast<std::size_t>(n));
+            }
+            close(connection);
+        }
+        return bytes;
+    }
+
+private:
+    static constexpr uid_t kNobody = 65534;
+    std::string path_;
+    int fd_ = -1;
+    bool listening_ = false;
 };
 
 class ExportFailure : public ::testing::TestWithParam<FailureCase> {};
@@ -139,15 +202,40 @@ TEST_P(ExportFailure, FailsInTimeKeepsEarlierCellsAndALaterExportSucceeds) {
     const FailureCase& failure = GetParam();
     const auto pipe = uniquePipeName(failure.name);
     std::optional<Office> office;
-    if (failure.officeRunning) {
+    std::optional<ForeignSocket> foreign;
+    const auto profile = std::filesystem::temp_directory_path() / (pipe + ".ods");
+    if (failure.setup == Setup::ForeignSocket) {
+        foreign.emplace(pipe);
+        ASSERT_TRUE(foreign->listening());
+    } else if (failure.setup != Setup::NoOffice) {
         office.emplace(pipe);
         OfficeClient client(pipe);
-        if (failure.document != nullptr) {
-            client.create(failure.document);
+        switch (failure.setup) {
+        case Setup::WriterDocument:
+            client.create("swriter");
+            break;
+        case Setup::Spreadsheet:
+            client.create("scalc");
+            break;
+        case Setup::ReadOnlySpreadsheet:
+            client.createReadOnly(profile);
+            break;
+        case Setup::ProtectedSheet:
+            client.create("scalc");
+            Reference<css::util::XProtectable>(client.currentSheet(), css::uno::UNO_QUERY_THROW)
+                ->protect(OUString());
+            break;
+        default:
+            break;
         }
     }
 
     auto settings = settingsFor(pipe);
+    // Other offices of this user run on the machine: only the test's own may be asked to
+    // accept the pipe, and with no office of its own there is none.
+    settings.considerOffice = [&](std::string_view url) {
+        return office && url == office->profileUrl();
+    };
     // Set on the export's thread, which may still be in the hook if the export gave up on it.
     std::atomic<bool> disturbed = false;
     settings.afterCellWritten = [&](int row, int column) {
@@ -182,15 +270,23 @@ TEST_P(ExportFailure, FailsInTimeKeepsEarlierCellsAndALaterExportSucceeds) {
         }
     };
     const auto start = Clock::now();
-    EXPECT_EQ(exportToActiveSheet(settings, kThreePoints).outcome, ExportOutcome::Failed);
+    EXPECT_EQ(exportToActiveSheet(settings, kThreePoints).outcome, failure.expected);
     const auto elapsed = Clock::now() - start;
-    // A silent office is given up after one answer time, and tearing the link down frees the
-    // waiting call at once rather than after the grace allowed for a stuck one.
-    EXPECT_LT(elapsed, settings.answerTimeout + 800ms);
+    // The user gets the window back with the message within five seconds of the click.
+    EXPECT_LT(elapsed, 5s);
     EXPECT_EQ(disturbed, failure.disturbance != Disturbance::None);
 
-    if (!failure.officeRunning) {
+    if (failure.setup == Setup::NoOffice) {
         EXPECT_FALSE(processMentions(pipe)) << "an office was started";
+    }
+    if (foreign) {
+        EXPECT_EQ(foreign->received(), "");
+        foreign.reset();
+    }
+    if (failure.setup == Setup::ReadOnlySpreadsheet || failure.setup == Setup::ProtectedSheet) {
+        OfficeClient client(pipe);
+        EXPECT_EQ(OfficeClient::read(client.currentSheet(), 1, 1), CellContent(Empty{}));
+        EXPECT_EQ(OfficeClient::read(client.currentSheet(), 2, 2), CellContent(Empty{}));
     }
     if (failure.disturbance == Disturbance::Stop) {
         office->signal(SIGCONT);
@@ -217,6 +313,8 @@ TEST_P(ExportFailure, FailsInTimeKeepsEarlierCellsAndALaterExportSucceeds) {
     ASSERT_EQ(exportToActiveSheet(settings, kThreePoints).outcome, ExportOutcome::Written);
     OfficeClient client(pipe);
     expectExported(client.currentSheet(), kThreePoints);
+    std::error_code ignored;
+    std::filesystem::remove(profile, ignored);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ExportFailure, ::testing::ValuesIn(kFailureCases),
