@@ -12,10 +12,13 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <optional>
 #include <ostream>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 namespace quillmark::testing {
@@ -116,6 +119,50 @@ TEST(SpreadsheetExport, SecondExportWithFewerPointsLeavesTheLowerRows) {
     const auto sheet = client.currentSheet();
     expectExported(sheet, {{-1.5, -2.5}, {3, 4}, {5, 6}, {7, 8}});
     EXPECT_EQ(OfficeClient::read(sheet, 6, 1), CellContent(Empty{}));
+}
+
+// The user's own LibreOffice, with windows and no pipe, as it starts from the desktop.
+TEST(SpreadsheetExport, AsksTheUsersRunningOfficeToAcceptThePipeWithoutANewWindowOrProcess) {
+    const auto pipe = uniquePipeName("attach");
+    PrivateDisplay display;
+    Office office(pipe, {.acceptPipe = false, .display = &display});
+    auto settings = settingsFor(pipe);
+    settings.considerOffice = [&](std::string_view url) { return url == office.profileUrl(); };
+
+    // The office takes requests once its single-instance pipe listens; its spreadsheet
+    // becomes the current document a little later, so the first exports may still fail.
+    const auto limit = Clock::now() + 90s;
+    while (findOwnOffices(settings.considerOffice).empty() && Clock::now() < limit) {
+        std::this_thread::sleep_for(50ms);
+    }
+    struct stat file {};
+    ASSERT_NE(lstat(pipeSocketPath(pipe).c_str(), &file), 0) << "the office accepts the pipe";
+
+    // On its first start with a new profile the office replaces its process once.
+    ExportReport report;
+    std::vector<pid_t> before;
+    for (;;) {
+        before = office.programs();
+        ASSERT_EQ(before.size(), 1u);
+        const auto start = Clock::now();
+        report = exportToActiveSheet(settings, kThreePoints);
+        const auto elapsed = Clock::now() - start;
+        std::cout << "attaching export: " << static_cast<int>(report.outcome) << " after "
+                  << std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() << " ms"
+                  << std::endl;
+        EXPECT_LT(elapsed, 5s);
+        if (report.outcome == ExportOutcome::Written || Clock::now() > limit) {
+            break;
+        }
+        std::this_thread::sleep_for(200ms);
+    }
+    ASSERT_EQ(report.outcome, ExportOutcome::Written);
+    EXPECT_EQ(report.sheet, "Sheet1");
+    EXPECT_EQ(office.programs(), before) << "an office process was started";
+
+    OfficeClient client(pipe);
+    EXPECT_EQ(client.frameCount(), 1) << "a window was opened";
+    expectExported(client.currentSheet(), kThreePoints);
 }
 
 // What the office holds when the export starts.
