@@ -20,7 +20,7 @@ using namespace quillmark;
 namespace {
 
 // A pipe that an office would accept on, where nobody ever answers: the export connects and
-// then waits for its first reply until its answer time is up.
+// then waits for its first reply until its time limit is up.
 class SilentOffice {
 public:
     explicit SilentOffice(const std::string& name)
@@ -63,6 +63,7 @@ private slots:
         ExportSettings settings;
         settings.connection = "pipe,name=" + pipe + ";urp;StarOffice.ComponentContext";
         settings.timeLimit = std::chrono::milliseconds(800);
+        settings.considerOffice = [](std::string_view) { return false; };
         Form1 form(settings);
         form.show();
         QApplication::setActiveWindow(&form);
