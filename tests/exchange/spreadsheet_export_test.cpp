@@ -18,6 +18,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -173,7 +174,8 @@ enum class Setup {
     Spreadsheet,
     ReadOnlySpreadsheet,
     ProtectedSheet,
-    ForeignSocket, // a listening socket of another user at the pipe's path, and no office
+    ForeignSocket,   // a listening socket in another user's file at the pipe's path, no office
+    ForeignListener, // our file at the pipe's path, but another user's process listens on it
 };
 
 // How the office is disturbed once the export has written the x value of row 3.
@@ -197,49 +199,112 @@ const FailureCase kFailureCases[] = {
     {"ReadOnlyDocument", Setup::ReadOnlySpreadsheet, Disturbance::None, ExportOutcome::ReadOnly},
     {"ProtectedSheet", Setup::ProtectedSheet, Disturbance::None, ExportOutcome::SheetProtected},
     {"ForeignSocket", Setup::ForeignSocket, Disturbance::None, ExportOutcome::ForeignPipe},
+    {"ForeignListener", Setup::ForeignListener, Disturbance::None, ExportOutcome::ForeignPipe},
     {"KilledDuringWrites", Setup::Spreadsheet, Disturbance::Kill, ExportOutcome::ConnectionLost},
     {"StoppedDuringWrites", Setup::Spreadsheet, Disturbance::Stop, ExportOutcome::NoAnswer},
     {"DocumentClosedDuringWrites", Setup::Spreadsheet, Disturbance::CloseDocument,
      ExportOutcome::ConnectionLost},
 };
 
-// A socket listening at the pipe's path as another user's file would: created here, then
-// given to nobody.
+// Another user's socket at the pipe's path. Either the file is another user's (made here, then
+// given to nobody), or the file is ours and nobody listens on it: a process of another user
+// that set up the socket and whose file was then handed over, which only the connection's
+// peer shows.
 class ForeignSocket {
 public:
-    explicit ForeignSocket(const std::string& pipeName) : path_(pipeSocketPath(pipeName)) {
-        fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::strncpy(address.sun_path, path_.c_str(), sizeof address.sun_path - 1);
-        listening_ = fd_ >= 0 &&
-                     bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-                     listen(fd_, 4) == 0 && chown(path_.c_str(), kNobody, kNobody) == 0;
+    ForeignSocket(const std::string& pipeName, bool foreignListener)
+        : path_(pipeSocketPath(pipeName)) {
+        if (!foreignListener) {
+            fd_ = listenAt(path_);
+            listening_ = fd_ >= 0 && chown(path_.c_str(), kNobody, kNobody) == 0;
+            return;
+        }
+        int toChild[2];
+        int toParent[2];
+        if (pipe(toChild) != 0 || pipe(toParent) != 0) {
+            return;
+        }
+        listener_ = fork();
+        if (listener_ == 0) {
+            // Only plain system calls from here: the test process has other threads.
+            char command = 0;
+            if (setgid(kNobody) != 0 || setuid(kNobody) != 0) {
+                _exit(1);
+            }
+            const int fd = listenAt(path_);
+            if (fd < 0 || write(toParent[1], "r", 1) != 1 || read(toChild[0], &command, 1) != 1) {
+                _exit(1);
+            }
+            const std::size_t got = drain(fd);
+            [[maybe_unused]] const auto ignored = write(toParent[1], &got, sizeof got);
+            _exit(0);
+        }
+        toChild_ = toChild[1];
+        fromChild_ = toParent[0];
+        close(toChild[0]);
+        close(toParent[1]);
+        char ready = 0;
+        listening_ = listener_ > 0 && read(fromChild_, &ready, 1) == 1 &&
+                     chown(path_.c_str(), getuid(), getgid()) == 0;
     }
     ~ForeignSocket() {
+        if (listener_ > 0) {
+            kill(listener_, SIGKILL);
+            waitpid(listener_, nullptr, 0);
+            close(toChild_);
+            close(fromChild_);
+        }
         close(fd_);
         unlink(path_.c_str());
     }
     ForeignSocket(const ForeignSocket&) = delete;
     ForeignSocket& operator=(const ForeignSocket&) = delete;
     bool listening() const { return listening_; }
-    // The bytes that reached the socket: every connection waiting on it, read to its end.
-    std::string received() const {
-        std::string bytes;
-        for (int connection; (connection = accept(fd_, nullptr, nullptr)) >= 0;) {
-            char buffer[256];
-            for (ssize_t n; (n = recv(connection, buffer, sizeof buffer, MSG_DONTWAIT)) > 0;) {
-                bytes.append(buffer, static_cast<std::size_t>(n));
-            }
-            close(connection);
+    // How many bytes reached the socket: every connection waiting on it, read to its end.
+    std::size_t received() const {
+        if (listener_ <= 0) {
+            return drain(fd_);
         }
-        return bytes;
+        std::size_t got = 0;
+        if (write(toChild_, "c", 1) != 1 || read(fromChild_, &got, sizeof got) != sizeof got) {
+            return std::size_t(-1);
+        }
+        return got;
     }
 
 private:
     static constexpr uid_t kNobody = 65534;
+
+    static int listenAt(const std::string& path) {
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            listen(fd, 4) == 0) {
+            return fd;
+        }
+        close(fd);
+        return -1;
+    }
+
+    static std::size_t drain(int fd) {
+        std::size_t got = 0;
+        for (int connection; (connection = accept(fd, nullptr, nullptr)) >= 0;) {
+            char buffer[256];
+            for (ssize_t n; (n = recv(connection, buffer, sizeof buffer, MSG_DONTWAIT)) > 0;) {
+                got += static_cast<std::size_t>(n);
+            }
+            close(connection);
+        }
+        return got;
+    }
+
     std::string path_;
     int fd_ = -1;
+    pid_t listener_ = -1;
+    int toChild_ = -1;
+    int fromChild_ = -1;
     bool listening_ = false;
 };
 
@@ -251,8 +316,8 @@ TEST_P(ExportFailure, FailsInTimeKeepsEarlierCellsAndALaterExportSucceeds) {
     std::optional<Office> office;
     std::optional<ForeignSocket> foreign;
     const auto profile = std::filesystem::temp_directory_path() / (pipe + ".ods");
-    if (failure.setup == Setup::ForeignSocket) {
-        foreign.emplace(pipe);
+    if (failure.setup == Setup::ForeignSocket || failure.setup == Setup::ForeignListener) {
+        foreign.emplace(pipe, failure.setup == Setup::ForeignListener);
         ASSERT_TRUE(foreign->listening());
     } else if (failure.setup != Setup::NoOffice) {
         office.emplace(pipe);
@@ -327,7 +392,7 @@ TEST_P(ExportFailure, FailsInTimeKeepsEarlierCellsAndALaterExportSucceeds) {
         EXPECT_FALSE(processMentions(pipe)) << "an office was started";
     }
     if (foreign) {
-        EXPECT_EQ(foreign->received(), "");
+        EXPECT_EQ(foreign->received(), 0u) << "bytes were sent";
         foreign.reset();
     }
     if (failure.setup == Setup::ReadOnlySpreadsheet || failure.setup == Setup::ProtectedSheet) {
