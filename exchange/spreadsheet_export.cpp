@@ -24,6 +24,7 @@
 #include <rtl/bootstrap.hxx>
 #include <rtl/ustring.hxx>
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -327,7 +328,8 @@ ExportJob::~ExportJob() {
     if (!waitUntil(Clock::now())) {
         abort();
     }
-    if (waitUntil(Clock::now() + kAbortGrace)) {
+    // Never later than the grace after the time limit, which the caller may have waited out.
+    if (waitUntil(std::min(Clock::now() + kAbortGrace, state_->deadline + kAbortGrace))) {
         worker_.join();
     } else {
         worker_.detach();

@@ -24,7 +24,7 @@ struct ExportSettings {
     std::string connection = kDefaultOfficeConnection;
     // The whole export, from looking for the office to the last cell, ends within this time,
     // so that the failure message follows the click within five seconds.
-    std::chrono::milliseconds timeLimit{4000};
+    std::chrono::milliseconds timeLimit{3500};
     // When nothing listens on the pipe, the running offices of this user that may be asked to
     // accept it, by profile URL; empty means every one. Lets a test keep to its own offices.
     OfficeFilter considerOffice;
@@ -53,7 +53,8 @@ public:
     // ended (and never after this job is gone).
     ExportJob(ExportSettings settings, std::vector<CapturedPoint> points,
               std::function<void()> finished = {});
-    // Aborts an export still running and lets it go after kAbortGrace.
+    // Aborts an export still running and lets it go after kAbortGrace, or at the latest
+    // kAbortGrace after the time limit.
     ~ExportJob();
     ExportJob(const ExportJob&) = delete;
     ExportJob& operator=(const ExportJob&) = delete;

@@ -34,9 +34,11 @@ ExportReport runExportTakingNoInput(const ExportSettings& settings,
             QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
         });
         QObject timers;
-        QTimer::singleShot(millisecondsUntil(job.deadline()), &timers, [&job] { job.abort(); });
-        QTimer::singleShot(millisecondsUntil(job.deadline() + kAbortGrace), &timers,
-                           [&loop] { loop.quit(); });
+        // Precise: a coarse timer may fire a twentieth early.
+        QTimer::singleShot(millisecondsUntil(job.deadline()), Qt::PreciseTimer, &timers,
+                           [&job] { job.abort(); });
+        QTimer::singleShot(millisecondsUntil(job.deadline() + kAbortGrace), Qt::PreciseTimer,
+                           &timers, [&loop] { loop.quit(); });
         if (!job.waitUntil(ExportJob::Clock::now())) {
             loop.exec();
         }
