@@ -44,6 +44,15 @@ set(QUILLMARK_UNO_TYPES
     com.sun.star.text.XText
     com.sun.star.util.XCloseable
     com.sun.star.beans.PropertyValue
+    com.sun.star.connection.XConnection
+    com.sun.star.io.IOException
+    com.sun.star.frame.XStorable
+    com.sun.star.frame.XTitle
+    com.sun.star.container.XNamed
+    com.sun.star.util.XProtectable
+    com.sun.star.uno.XWeak
+    com.sun.star.lang.XTypeProvider
+    com.sun.star.uno.XAggregation
 )
 list(JOIN QUILLMARK_UNO_TYPES ";" quillmark_uno_type_list)
 set(quillmark_uno_rdbs ${QUILLMARK_OFFICE_PROGRAM}/types.rdb

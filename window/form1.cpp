@@ -233,9 +233,8 @@ void Form1::cmdCollect_Click() {
 }
 
 void Form1::cmdExport_Click() {
-    if (runExportTakingNoInput(exportSettings_, capturedPoints(state_)) == ExportOutcome::Failed) {
-        showExportFailure(this);
-    }
+    const auto points = capturedPoints(state_);
+    apply(reportExport(runExportTakingNoInput(exportSettings_, points), points));
 }
 
 void Form1::Image1_MouseDown(PicturePoint point) {
