@@ -93,6 +93,8 @@ bool gifComplete(Bytes b) {
 }
 
 // Uncompressed rows must all be present; run-length coded files are left to the decoder.
+// Every size in the header is weighed against the file's own size before it is multiplied,
+// so that a header claiming an absurd picture cannot overflow the arithmetic.
 bool bmpComplete(Bytes b) {
     if (b.size < 30) {
         return false;
@@ -108,9 +110,18 @@ bool bmpComplete(Bytes b) {
     const qint64 width = qint32(b.le32(18));
     const qint64 height = qint32(b.le32(22));
     const qint64 bitsPerPixel = b.le16(28);
+    if (width <= 0 || height == 0 || bitsPerPixel == 0) {
+        return true; // no picture to speak of: the decoder refuses it
+    }
+    const qint64 rows = height < 0 ? -height : height;
+    const qint64 pixelsOffset = b.le32(10);
+    if (pixelsOffset > b.size) {
+        return false;
+    }
+    const qint64 room = b.size - pixelsOffset;
+    // width < 2^31 and bitsPerPixel < 2^16, so the row's bits fit easily in 64 bits.
     const qint64 stride = ((width * bitsPerPixel + 31) / 32) * 4;
-    const qint64 needed = qint64(b.le32(10)) + stride * (height < 0 ? -height : height);
-    return b.size >= needed;
+    return stride <= room && rows <= room / stride;
 }
 
 } // namespace

@@ -61,6 +61,27 @@ inline QByteArray hugePng() {
            pngChunk("IEND", {});
 }
 
+// A 34-byte BMP whose header claims a picture of 2^30 x (2^31 - 1) pixels at 65535 bits
+// each: its row size times its height does not fit in 64 bits.
+inline QByteArray bmpClaimingAnEndlessPicture() {
+    QByteArray out("BM", 2);
+    auto put = [&](quint32 v, int bytes) {
+        for (int i = 0; i < bytes; ++i) {
+            out += char((v >> (8 * i)) & 0xFF);
+        }
+    };
+    put(34, 4);         // file size
+    put(0, 4);          // reserved
+    put(34, 4);         // pixels start at the end of the file
+    put(40, 4);         // header size
+    put(0x40000000, 4); // width
+    put(0x7FFFFFFF, 4); // height
+    put(1, 2);          // planes
+    put(0xFFFF, 2);     // bits per pixel
+    put(0, 4);          // no compression
+    return out;
+}
+
 // Qt reads GIF but cannot write it: a GIF of two colours, each pixel its own LZW code,
 // with a clear code every two pixels so that the code width stays at three bits.
 inline QByteArray gif(int width, int height) {

@@ -11,6 +11,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <sys/stat.h>
 
 using namespace quillmark;
 using namespace quillmark::test;
@@ -93,8 +94,10 @@ void PictureImportTest::loadsA600DpiA3Scan() {
 
 void PictureImportTest::failsWithAMessageNamingTheFile_data() {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QByteArray>("content"); // "<none>": no such file; "<dir>": a folder
-    QTest::addColumn<QString>("message");    // %1 is the file's path
+    // "<none>": no such file; "<dir>": a folder; "<fifo>": a named pipe; "<link to fifo>": a
+    // symbolic link to one; "<as is>": the name is an absolute path outside the test's folder
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("message"); // %1 is the file's path
 
     const QByteArray jpeg = encoded(chart(200, 150), "jpeg");
     const QByteArray png = encoded(chart(200, 150), "png");
@@ -103,6 +106,15 @@ void PictureImportTest::failsWithAMessageNamingTheFile_data() {
                              << QString("\u201c%1\u201d does not exist.");
     QTest::newRow("folder") << "folder.jpg" << QByteArray("<dir>")
                             << QString("\u201c%1\u201d is a folder, not a picture.");
+    QTest::newRow("named pipe") << "pipe.jpg" << QByteArray("<fifo>")
+                                << QString("\u201c%1\u201d is a named pipe, not a picture file.");
+    QTest::newRow("link to a named pipe")
+        << "link.jpg" << QByteArray("<link to fifo>")
+        << QString("\u201c%1\u201d is a named pipe, not a picture file.");
+    QTest::newRow("endless device") << "/dev/zero" << QByteArray("<as is>")
+                                    << QString("\u201c%1\u201d is a device, not a picture file.");
+    QTest::newRow("random device") << "/dev/urandom" << QByteArray("<as is>")
+                                   << QString("\u201c%1\u201d is a device, not a picture file.");
     QTest::newRow("empty") << "empty.jpg" << QByteArray() << QString("\u201c%1\u201d is empty.");
     QTest::newRow("text") << "notes.gif" << QByteArray("x\ty\n1\t2\n")
                           << QString(
@@ -122,6 +134,9 @@ void PictureImportTest::failsWithAMessageNamingTheFile_data() {
     QTest::newRow("truncated BMP") << "cut.bmp" << bmp.left(bmp.size() / 2) << QString();
     const QByteArray gifBytes = gif(200, 150);
     QTest::newRow("truncated GIF") << "cut.gif" << gifBytes.left(gifBytes.size() / 2) << QString();
+    QTest::newRow("BMP header claiming an endless picture")
+        << "endless.bmp" << bmpClaimingAnEndlessPicture()
+        << QString("\u201c%1\u201d could not be read: the file ends before the picture does.");
     QTest::newRow("beyond the memory limit")
         << "huge.png" << hugePng()
         << QString("\u201c%1\u201d is 30000 \u00d7 30000 pixels, which needs 3434 MB of memory; "
@@ -133,10 +148,14 @@ void PictureImportTest::failsWithAMessageNamingTheFile() {
     QFETCH(QString, name);
     QFETCH(QByteArray, content);
     QFETCH(QString, message);
-    const QString path = dir_.filePath(name);
+    const QString path = content == "<as is>" ? name : dir_.filePath(name);
     if (content == "<dir>") {
         QVERIFY(QDir(dir_.path()).mkdir(name));
-    } else if (content != "<none>") {
+    } else if (content == "<fifo>" || content == "<link to fifo>") {
+        const QString fifo = content == "<fifo>" ? path : dir_.filePath(name + ".fifo");
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QVERIFY(fifo == path || QFile::link(fifo, path));
+    } else if (content != "<none>" && content != "<as is>") {
         QVERIFY(write(path, content));
     }
     const PictureLoad load = loadPicture(path);

@@ -18,6 +18,7 @@
 #include <QtTest>
 
 #include <set>
+#include <sys/stat.h>
 
 using namespace quillmark;
 using namespace quillmark::test;
@@ -95,6 +96,8 @@ void ImportTest::initTestCase() {
     QVERIFY(write(file("cut.jpg"), jpeg.left(jpeg.size() / 2)));
     QVERIFY(write(file("empty.gif"), QByteArray()));
     QVERIFY(write(file("notes.bmp"), QByteArray("x;y\n1;2\n")));
+    // Opening a named pipe waits for a writer that never comes.
+    QCOMPARE(::mkfifo(QFile::encodeName(file("waiting.jpg")).constData(), 0600), 0);
     // For the listing: what each filter entry shows.
     for (const char* name : {"PHOTO.JPG", "plot.Bmp", "scan.gif", "photo.jpeg", "readme.txt"}) {
         QVERIFY(write(file(name), jpeg));
@@ -130,6 +133,8 @@ void ImportTest::areaFollowsEachPictureThatLoads() {
         {"GIF", "chart.gif", {90, 60}, true},
         {"empty file", "empty.gif", {90, 60}, false},
         {"text file", "notes.bmp", {90, 60}, false},
+        {"named pipe", "waiting.jpg", {90, 60}, false},
+        {"GIF after the pipe", "chart.gif", {90, 60}, true},
     };
     for (const Step& step : steps) {
         const qint64 before = form->Image1->picture().cacheKey();
