@@ -54,7 +54,8 @@ int main(int argc, char* argv[]) {
     const double loader = bestMs(runs, [&] {
         const quillmark::PictureLoad load = quillmark::loadPicture(name);
         if (const auto* image = std::get_if<QImage>(&load)) {
-            bytesPerPixel = double(image->sizeInBytes()) / (double(image->width()) * image->height());
+            bytesPerPixel =
+                double(image->sizeInBytes()) / (double(image->width()) * image->height());
         } else {
             std::fprintf(stderr, "decode_time: %s\n",
                          qPrintable(std::get<quillmark::PictureLoadError>(load).message));

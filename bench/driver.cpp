@@ -10,10 +10,10 @@
 // PROGRAM is either the program itself or a floor program; with a PICTURE the driver loads
 // it through the open dialog and starts capture first, with the window's own access keys.
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -137,15 +137,21 @@ public:
     void type(const std::string& text) {
         for (char c : text) {
             KeySym symbol = static_cast<KeySym>(static_cast<unsigned char>(c));
-            if (c == '/') symbol = XK_slash;
-            if (c == '.') symbol = XK_period;
-            if (c == '-') symbol = XK_minus;
-            if (c == '_') symbol = XK_underscore;
+            if (c == '/')
+                symbol = XK_slash;
+            if (c == '.')
+                symbol = XK_period;
+            if (c == '-')
+                symbol = XK_minus;
+            if (c == '_')
+                symbol = XK_underscore;
             const bool shift = c == '_';
             const KeyCode shiftCode = XKeysymToKeycode(display_, XK_Shift_L);
-            if (shift) XTestFakeKeyEvent(display_, shiftCode, True, CurrentTime);
+            if (shift)
+                XTestFakeKeyEvent(display_, shiftCode, True, CurrentTime);
             key(symbol);
-            if (shift) XTestFakeKeyEvent(display_, shiftCode, False, CurrentTime);
+            if (shift)
+                XTestFakeKeyEvent(display_, shiftCode, False, CurrentTime);
             XFlush(display_);
             sleepMs(4);
         }
@@ -271,7 +277,8 @@ double cpuMicroseconds(pid_t pid) {
     std::string field;
     double utime = 0, stime = 0;
     for (int i = 3; fields >> field; ++i) {
-        if (i == 14) utime = std::stod(field);
+        if (i == 14)
+            utime = std::stod(field);
         if (i == 15) {
             stime = std::stod(field);
             break;
