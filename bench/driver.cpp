@@ -6,6 +6,7 @@
 //   driver start  RUNS PROGRAM...                 median and best ms, start to mapped window
 //   driver moves  PICTURE|- PROGRAM...            CPU microseconds per move (- : no set-up)
 //   driver load   PICTURE PROGRAM...              ms to pixels, longest stall, peak RSS
+//   driver idle   PICTURE PROGRAM...              CPU ms per second, idle after the load
 //
 // PROGRAM is either the program itself or a floor program; with a PICTURE the driver loads
 // it through the open dialog and starts capture first, with the window's own access keys.
@@ -287,6 +288,19 @@ double cpuMicroseconds(pid_t pid) {
     return (utime + stime) * 1e6 / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+// Until the process has used no CPU for half a second, or ten seconds have passed.
+void waitIdle(pid_t pid) {
+    const auto start = Clock::now();
+    double last = cpuMicroseconds(pid);
+    int quiet = 0;
+    while (quiet < 5 && msSince(start) < 10000) {
+        sleepMs(100);
+        const double now = cpuMicroseconds(pid);
+        quiet = now == last ? quiet + 1 : 0;
+        last = now;
+    }
+}
+
 long statusKb(pid_t pid, const char* field) {
     std::ifstream file("/proc/" + std::to_string(pid) + "/status");
     std::string line;
@@ -387,7 +401,9 @@ int movesCommand(const std::string& picture, char** argv) {
         x.moveTo(left + (i * 7) % (right - left), top + (i * 5) % (bottom - top));
         sleepMs(4);
     }
-    sleepMs(300);
+    // The moves are timed once the program has settled: what it does once after a load,
+    // such as the open dialog's look at the folder's files, is no part of a move.
+    waitIdle(program.pid);
     constexpr int kMoves = 2000;
     const double before = cpuMicroseconds(program.pid);
     const auto begin = Clock::now();
@@ -411,6 +427,20 @@ int movesCommand(const std::string& picture, char** argv) {
     }
     finish(program);
     std::printf("%.1f\n", (after - before) / kMoves);
+    return 0;
+}
+
+// The CPU the window spends doing nothing, in the five seconds after a picture has loaded.
+int idleCommand(const std::string& picture, char** argv) {
+    X x;
+    Program program = start(x, argv);
+    loadThroughDialog(x, program, picture);
+    sleepMs(1000);
+    const double before = cpuMicroseconds(program.pid);
+    sleepMs(5000);
+    const double after = cpuMicroseconds(program.pid);
+    finish(program);
+    std::printf("%.1f\n", (after - before) / 5000.0);
     return 0;
 }
 
@@ -442,6 +472,9 @@ int main(int argc, char** argv) {
     }
     if (command == "moves") {
         return movesCommand(argv[2], argv + 3);
+    }
+    if (command == "idle") {
+        return idleCommand(argv[2], argv + 3);
     }
     if (command == "load") {
         return loadCommand(argv[2], argv + 3);

@@ -61,6 +61,11 @@ trap 'kill $xvfb 2>/dev/null || true; rm -rf "$runtime"' EXIT
 export XDG_RUNTIME_DIR=$runtime
 unset QT_QPA_PLATFORM QT_SCALE_FACTOR
 
+# The program starts in the pictures' folder, as when the user opens it beside them: the open
+# dialog keeps watching the folders it has shown, and a folder that others write into all the
+# time (a build's, /tmp) would charge its changes to every measurement after the first load.
+cd "$pictures"
+
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 row() { printf '| %s | %s | %s | %s |\n' "$1" "$2" "$3" "$4"; }
