@@ -1,5 +1,6 @@
 // Quillmark: turns a picture of a chart into numbers.
 
+#include "desktop_integration.h"
 #include "form1.h"
 
 #include <QApplication>
@@ -11,7 +12,7 @@ int main(int argc, char* argv[]) {
     // through a write on its closed pipe.
     std::signal(SIGPIPE, SIG_IGN);
     QApplication app(argc, argv);
-    QApplication::setApplicationName("Quillmark");
+    quillmark::joinDesktop(app);
     quillmark::Form1 form;
     form.show();
     return app.exec();

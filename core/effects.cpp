@@ -49,6 +49,10 @@ struct Describer {
     }
     std::string operator()(const ShowHint& e) const { return "hint \"" + e.text + "\""; }
     std::string operator()(const ClearHint&) const { return "clear hint"; }
+    std::string operator()(const CopyToClipboard& e) const {
+        return "clipboard \"" + e.text + "\"";
+    }
+    std::string operator()(const ShowExportFailure&) const { return "export failure message"; }
 };
 
 } // namespace

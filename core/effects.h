@@ -70,9 +70,19 @@ struct ShowHint {
 struct ClearHint {
     bool operator==(const ClearHint&) const = default;
 };
+// Text for the system clipboard, which the user can paste into any program.
+struct CopyToClipboard {
+    std::string text;
+    bool operator==(const CopyToClipboard&) const = default;
+};
+// The one message of a failed export, which the user has to close.
+struct ShowExportFailure {
+    bool operator==(const ShowExportFailure&) const = default;
+};
 
-using Effect = std::variant<ShowGuide, HideGuide, ClearSurface, DrawFrame, SetValueText, ShowLine,
-                            PlaceLine, SetReadout, ShowHint, ClearHint>;
+using Effect =
+    std::variant<ShowGuide, HideGuide, ClearSurface, DrawFrame, SetValueText, ShowLine, PlaceLine,
+                 SetReadout, ShowHint, ClearHint, CopyToClipboard, ShowExportFailure>;
 using Effects = std::vector<Effect>;
 
 // One line per effect, for failure messages and logs of a test.

@@ -2,10 +2,15 @@
 // Writes captured pairs into the active sheet of a LibreOffice Calc that is already running.
 
 #include "actions.h"
+#include "export_report.h"
+#include "office_discovery.h"
 
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace quillmark {
@@ -17,23 +22,60 @@ inline constexpr const char* kDefaultOfficeConnection =
 struct ExportSettings {
     // "<pipe,name=...>;urp;<object>", optionally with a leading "uno:"; only pipes are accepted.
     std::string connection = kDefaultOfficeConnection;
-    // An office that has not answered a call within this time counts as gone.
-    std::chrono::milliseconds answerTimeout{3000};
+    // The whole export, from looking for the office to the last cell, ends within this time,
+    // so that the failure message follows the click within five seconds.
+    std::chrono::milliseconds timeLimit{3500};
+    // When nothing listens on the pipe, the running offices of this user that may be asked to
+    // accept it, by profile URL; empty means every one. Lets a test keep to its own offices.
+    OfficeFilter considerOffice;
     // Called on the export's own thread after each cell that the office has accepted, with
     // the cell's row and column counted from 1. Lets a test disturb the office at a known
     // point of the writes; the program leaves it empty.
     std::function<void(int row, int column)> afterCellWritten;
 };
 
-enum class ExportOutcome { Written, Failed };
+// After the time limit, how long an aborted export may take to come back. Aborting ends every
+// wait of the export, so this is only a safety margin.
+inline constexpr std::chrono::milliseconds kAbortGrace{400};
 
-// Row 1 gets the texts "x" and "y", row k + 1 the k-th point's x and y as numbers, one cell
-// at a time, and nothing else is touched. Attaches to an office that is already running and
-// never starts one. The first failure ends the export; cells already written stay.
+// One export on a thread of its own, which the thread that started it ends at the time limit.
 //
-// Blocks the caller until the export has ended; safe to call from any thread. Returns within
-// answerTimeout (plus a little) of the office going silent, never hangs, never throws.
-ExportOutcome exportToActiveSheet(const ExportSettings& settings,
-                                  const std::vector<CapturedPoint>& points);
+// Row 1 gets the texts "x" and "y", row k + 1 the k-th point's x and y as numbers, one cell
+// at a time, and nothing else is touched. When nothing listens on the pipe, a running office
+// of this user is asked to accept it; an office is never started. A read-only document or a
+// protected sheet fails before the first write; any later failure ends the writes, and cells
+// already written stay.
+class ExportJob {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // Starts the export; finished, if given, is called on the export's thread once it has
+    // ended (and never after this job is gone).
+    ExportJob(ExportSettings settings, std::vector<CapturedPoint> points,
+              std::function<void()> finished = {});
+    // Aborts an export still running and lets it go after kAbortGrace, or at the latest
+    // kAbortGrace after the time limit.
+    ~ExportJob();
+    ExportJob(const ExportJob&) = delete;
+    ExportJob& operator=(const ExportJob&) = delete;
+
+    // The start plus the time limit.
+    Clock::time_point deadline() const;
+    // Ends the export at once, from any thread: it fails with NoAnswer unless it has ended.
+    void abort();
+    // The report, once the export has ended; waits for it until the time given.
+    std::optional<ExportReport> waitUntil(Clock::time_point until);
+
+    struct State;
+
+private:
+    std::shared_ptr<State> state_;
+    std::thread worker_;
+};
+
+// Runs one export and blocks the caller until it has ended: at the latest after the time
+// limit plus kAbortGrace. Safe from any thread; never throws.
+ExportReport exportToActiveSheet(const ExportSettings& settings,
+                                 const std::vector<CapturedPoint>& points);
 
 } // namespace quillmark

@@ -2,10 +2,26 @@
 #
 # The office's SDK ships the runtime headers but not the API headers; cppumaker writes those
 # from the office's own type libraries at build time, for the types listed here only.
+#
+# The office is found at configure time; a build against an office elsewhere names its
+# folder once, e.g. -DQUILLMARK_OFFICE_DIR=/opt/libreoffice7.6, in a fresh build folder.
 find_package(Threads REQUIRED)
 
-set(QUILLMARK_OFFICE_PROGRAM /usr/lib/libreoffice/program)
-set(QUILLMARK_OFFICE_SDK /usr/lib/libreoffice/sdk)
+set(QUILLMARK_OFFICE_DIR /usr/lib/libreoffice CACHE PATH
+    "The office's installation folder, holding program/ and sdk/")
+set(QUILLMARK_OFFICE_PROGRAM ${QUILLMARK_OFFICE_DIR}/program CACHE PATH
+    "The office's program folder: its type libraries and the UNO runtime libraries")
+set(QUILLMARK_OFFICE_SDK ${QUILLMARK_OFFICE_DIR}/sdk CACHE PATH
+    "The office's SDK folder (libreoffice-dev): cppumaker")
+find_program(QUILLMARK_CPPUMAKER cppumaker HINTS ${QUILLMARK_OFFICE_SDK}/bin
+             DOC "The office SDK's generator of C++ headers from type libraries")
+find_path(QUILLMARK_OFFICE_INCLUDE sal/config.h
+          HINTS ${QUILLMARK_OFFICE_SDK}/include /usr/include/libreoffice
+          DOC "The office SDK's C++ runtime headers")
+if(NOT QUILLMARK_CPPUMAKER OR NOT QUILLMARK_OFFICE_INCLUDE)
+    message(FATAL_ERROR "The office's SDK was not found under ${QUILLMARK_OFFICE_SDK}: "
+                        "install libreoffice-dev or set QUILLMARK_OFFICE_DIR")
+endif()
 set(QUILLMARK_UNO_HEADERS ${CMAKE_BINARY_DIR}/uno-headers)
 
 # cppumaker follows a listed type to the types it uses, but a service constructor header
@@ -28,6 +44,15 @@ set(QUILLMARK_UNO_TYPES
     com.sun.star.text.XText
     com.sun.star.util.XCloseable
     com.sun.star.beans.PropertyValue
+    com.sun.star.connection.XConnection
+    com.sun.star.io.IOException
+    com.sun.star.frame.XStorable
+    com.sun.star.frame.XTitle
+    com.sun.star.container.XNamed
+    com.sun.star.util.XProtectable
+    com.sun.star.uno.XWeak
+    com.sun.star.lang.XTypeProvider
+    com.sun.star.uno.XAggregation
 )
 list(JOIN QUILLMARK_UNO_TYPES ";" quillmark_uno_type_list)
 set(quillmark_uno_rdbs ${QUILLMARK_OFFICE_PROGRAM}/types.rdb
@@ -38,7 +63,7 @@ add_custom_command(
     OUTPUT ${quillmark_uno_stamp}
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${QUILLMARK_UNO_HEADERS}
     # -O must be absolute: cppumaker fails on a relative output directory.
-    COMMAND ${QUILLMARK_OFFICE_SDK}/bin/cppumaker -Gc -O${QUILLMARK_UNO_HEADERS}
+    COMMAND ${QUILLMARK_CPPUMAKER} -Gc -O${QUILLMARK_UNO_HEADERS}
             "-T${quillmark_uno_type_list}" ${quillmark_uno_rdbs}
     COMMAND ${CMAKE_COMMAND} -E touch ${quillmark_uno_stamp}
     DEPENDS ${quillmark_uno_rdbs} ${CMAKE_CURRENT_LIST_FILE}
@@ -47,17 +72,32 @@ add_custom_command(
 add_custom_target(quillmark_uno_headers DEPENDS ${quillmark_uno_stamp})
 
 # Everything a target needs to call into the office: headers, the C++ environment's
-# defines and the runtime libraries, which are found at run time in the office's own
-# program directory. The office's headers are SYSTEM so their warnings do not count.
+# defines and the runtime libraries. Those are linked straight from the office's program
+# folder, where they are found at run time too, so that a program's run path names that
+# folder and nothing else: the SDK's lib folder exists only where libreoffice-dev is
+# installed. The office's headers are SYSTEM so their warnings do not count.
+set(quillmark_uno_libraries)
+foreach(library uno_cppuhelpergcc3 uno_cppu uno_sal)
+    find_file(QUILLMARK_LIB_${library} lib${library}.so.3 HINTS ${QUILLMARK_OFFICE_PROGRAM}
+              NO_DEFAULT_PATH DOC "The office's ${library} runtime library")
+    if(NOT QUILLMARK_LIB_${library})
+        message(FATAL_ERROR "lib${library}.so.3 not found in ${QUILLMARK_OFFICE_PROGRAM}")
+    endif()
+    add_library(quillmark_${library} SHARED IMPORTED)
+    set_target_properties(quillmark_${library} PROPERTIES
+        IMPORTED_LOCATION ${QUILLMARK_LIB_${library}}
+        IMPORTED_SONAME lib${library}.so.3)
+    list(APPEND quillmark_uno_libraries quillmark_${library})
+endforeach()
+
 add_library(quillmark_uno INTERFACE)
 add_dependencies(quillmark_uno quillmark_uno_headers)
-target_include_directories(quillmark_uno SYSTEM INTERFACE /usr/include/libreoffice
+target_include_directories(quillmark_uno SYSTEM INTERFACE ${QUILLMARK_OFFICE_INCLUDE}
                                                           ${QUILLMARK_UNO_HEADERS})
 target_compile_definitions(quillmark_uno INTERFACE LINUX UNX CPPU_ENV=gcc3)
-target_link_directories(quillmark_uno INTERFACE ${QUILLMARK_OFFICE_SDK}/lib)
-target_link_libraries(quillmark_uno INTERFACE uno_cppuhelpergcc3 uno_cppu uno_sal Threads::Threads)
-target_link_options(quillmark_uno INTERFACE "LINKER:-rpath,${QUILLMARK_OFFICE_PROGRAM}"
-                                            "LINKER:-rpath-link,${QUILLMARK_OFFICE_PROGRAM}")
+target_link_libraries(quillmark_uno INTERFACE ${quillmark_uno_libraries} Threads::Threads)
+# The office's libraries need more of its own, which the linker finds beside them.
+target_link_options(quillmark_uno INTERFACE "LINKER:-rpath-link,${QUILLMARK_OFFICE_PROGRAM}")
 
 target_link_libraries(exchange PRIVATE quillmark_uno)
 target_compile_definitions(exchange PRIVATE

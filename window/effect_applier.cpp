@@ -1,8 +1,11 @@
 #include "effect_applier.h"
 
 #include "drawing_surface.h"
+#include "export_runner.h"
 #include "line_shape.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStatusBar>
@@ -43,6 +46,10 @@ void applyEffects(const Effects& effects, const EffectTargets& targets) {
                 },
                 [&](const ShowHint& e) { targets.statusLine->showMessage(text(e.text)); },
                 [&](const ClearHint&) { targets.statusLine->clearMessage(); },
+                [&](const CopyToClipboard& e) {
+                    QGuiApplication::clipboard()->setText(text(e.text));
+                },
+                [&](const ShowExportFailure&) { showExportFailure(targets.statusLine->window()); },
             },
             effect);
     }

@@ -6,30 +6,46 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QMessageBox>
-#include <QThread>
+#include <QTimer>
 
-#include <memory>
+#include <algorithm>
+#include <chrono>
 
 namespace quillmark {
+namespace {
 
-ExportOutcome runExportTakingNoInput(const ExportSettings& settings,
-                                     std::vector<CapturedPoint> points) {
-    ExportOutcome outcome = ExportOutcome::Failed;
-    QEventLoop loop;
-    std::unique_ptr<QThread> worker(QThread::create(
-        [&settings, &points, &outcome] { outcome = exportToActiveSheet(settings, points); }));
-    // The finished signal crosses threads and is queued, so it cannot be lost even when the
-    // export ends before the loop starts.
-    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+int millisecondsUntil(ExportJob::Clock::time_point until) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - ExportJob::Clock::now());
+    return static_cast<int>(std::max<long long>(left.count(), 0));
+}
+
+} // namespace
+
+ExportReport runExportTakingNoInput(const ExportSettings& settings,
+                                    std::vector<CapturedPoint> points) {
+    const InputBlocker blocker;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    std::optional<ExportReport> report;
     {
-        const InputBlocker blocker;
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        worker->start();
-        loop.exec();
-        worker->wait();
-        QApplication::restoreOverrideCursor();
+        // The loop outlives the job, which stops calling back before it goes; the timers go
+        // before the job they act on.
+        QEventLoop loop;
+        ExportJob job(settings, std::move(points), [&loop] {
+            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        });
+        QObject timers;
+        // Precise: a coarse timer may fire a twentieth early.
+        QTimer::singleShot(millisecondsUntil(job.deadline()), Qt::PreciseTimer, &timers,
+                           [&job] { job.abort(); });
+        QTimer::singleShot(millisecondsUntil(job.deadline() + kAbortGrace), Qt::PreciseTimer,
+                           &timers, [&loop] { loop.quit(); });
+        if (!job.waitUntil(ExportJob::Clock::now())) {
+            loop.exec();
+        }
+        report = job.waitUntil(ExportJob::Clock::now());
     }
-    return outcome;
+    QApplication::restoreOverrideCursor();
+    return report.value_or(ExportReport{ExportOutcome::NoAnswer, {}, {}});
 }
 
 void showExportFailure(QWidget* parent) {

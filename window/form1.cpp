@@ -1,12 +1,14 @@
 #include "form1.h"
 
 #include "caption_fit.h"
+#include "desktop_integration.h"
 #include "drawing_surface.h"
 #include "export_runner.h"
 #include "line_shape.h"
 #include "picture_box.h"
 #include "picture_dialog.h"
 #include "picture_import.h"
+#include "program_identity.h"
 #include "twips.h"
 
 #include <QAbstractItemView>
@@ -24,9 +26,20 @@
 namespace quillmark {
 namespace {
 
+// Every control gets an accessible name, so that a screen reader tells the boxes apart; a
+// caption's access-key mark is not read out.
+QString withoutAccessMark(QString caption) {
+    return caption.remove(QLatin1Char('&'));
+}
+
+// A fixed background keeps its colour whatever the user's theme, so the text on it gets a
+// fixed colour too: the theme's own text colour may be light.
+const QColor kTextOnFixedBackground = Qt::black;
+
 QPushButton* makeButton(QWidget* parent, const QString& text, QRect geometry) {
     auto* button = new QPushButton(text, parent);
     button->setGeometry(geometry);
+    button->setAccessibleName(withoutAccessMark(text));
     // Outside a dialog only an auto-default button answers Enter, and then only while it
     // has the focus; none is the default button, so Enter elsewhere presses nothing.
     button->setAutoDefault(true);
@@ -34,10 +47,11 @@ QPushButton* makeButton(QWidget* parent, const QString& text, QRect geometry) {
     return button;
 }
 
-QLineEdit* makeBox(QWidget* parent, const QString& text, QRect geometry, QColor textColour,
-                   QColor background = {}) {
+QLineEdit* makeBox(QWidget* parent, const QString& text, QRect geometry, const QString& name,
+                   QColor textColour, QColor background = {}) {
     auto* box = new QLineEdit(text, parent);
     box->setGeometry(geometry);
+    box->setAccessibleName(name);
     QPalette palette = box->palette();
     palette.setColor(QPalette::Text, textColour);
     if (background.isValid()) {
@@ -47,12 +61,24 @@ QLineEdit* makeBox(QWidget* parent, const QString& text, QRect geometry, QColor 
     return box;
 }
 
-QLabel* makeLabel(QWidget* parent, const QString& text, QRect geometry, QColor background = {}) {
+QCheckBox* makeCheckBox(QWidget* parent, const QString& text, QRect geometry) {
+    auto* box = new QCheckBox(text, parent);
+    box->setGeometry(geometry);
+    box->setAccessibleName(withoutAccessMark(text));
+    return box;
+}
+
+// A label is named by its caption, unless it starts empty (a readout) or its caption alone
+// does not say what it is (a step number).
+QLabel* makeLabel(QWidget* parent, const QString& text, QRect geometry, QColor background = {},
+                  const QString& name = {}) {
     auto* label = new QLabel(text, parent);
     label->setGeometry(geometry);
+    label->setAccessibleName(name.isEmpty() ? text : name);
     if (background.isValid()) {
         QPalette palette = label->palette();
         palette.setColor(QPalette::Window, background);
+        palette.setColor(QPalette::WindowText, kTextOnFixedBackground);
         label->setPalette(palette);
         label->setAutoFillBackground(true);
     }
@@ -69,12 +95,14 @@ Form1::Form1(ExportSettings exportSettings, QWidget* parent)
     : QMainWindow(parent), exportSettings_(std::move(exportSettings)) {
     setObjectName("Form1");
     setWindowTitle(tr("Quillmark"));
+    setWindowIcon(programIcon());
     client = new QWidget(this);
     setCentralWidget(client);
 
     // Siblings made later lie in front: the picture first, then the surface that carries
     // the frame, then the controls, and the lines over the picture and the rules last.
     Image1 = new PictureBox(client, twipsRect(4200, 120, 12375, 10335));
+    Image1->setAccessibleName(tr("chart picture"));
     surface = new DrawingSurface(client);
 
     const QColor red = colourFromNumber(kRed);
@@ -82,35 +110,39 @@ Form1::Form1(ExportSettings exportSettings, QWidget* parent)
     const QColor lightGreen = colourFromNumber(kLightGreen);
     cmdImport = makeButton(client, tr("&Import Curve"), twipsRect(720, 240, 1215, 375));
     cmdMargine = makeButton(client, tr("&Margines"), twipsRect(720, 840, 1215, 375));
-    txtX[0] = makeBox(client, tr("1"), twipsRect(1320, 1920, 855, 375), red);
-    txtY[0] = makeBox(client, tr("0"), twipsRect(1320, 2400, 855, 375), red);
-    txtX[1] = makeBox(client, tr("1000"), twipsRect(2280, 1920, 855, 375), red);
-    txtY[1] = makeBox(client, tr("16"), twipsRect(2280, 2400, 855, 375), red);
+    txtX[0] = makeBox(client, tr("1"), twipsRect(1320, 1920, 855, 375), tr("x min"), red);
+    txtY[0] = makeBox(client, tr("0"), twipsRect(1320, 2400, 855, 375), tr("y min"), red);
+    txtX[1] = makeBox(client, tr("1000"), twipsRect(2280, 1920, 855, 375), tr("x max"), red);
+    txtY[1] = makeBox(client, tr("16"), twipsRect(2280, 2400, 855, 375), tr("y max"), red);
     Label1[0] = makeLabel(client, tr("x"), twipsRect(720, 1920, 495, 255));
     Label2[0] = makeLabel(client, tr("y"), twipsRect(720, 2400, 495, 255));
     Label1[1] = makeLabel(client, tr("min"), twipsRect(1440, 1560, 495, 255));
     Label2[1] = makeLabel(client, tr("max"), twipsRect(2520, 1560, 495, 255));
     cmdCollect = makeButton(client, tr("&Collect Data"), twipsRect(840, 3480, 1215, 375));
     cmdExport = makeButton(client, tr("&Export to Excel"), twipsRect(840, 3960, 1215, 375));
-    txtY[2] = makeBox(client, QString(), twipsRect(3240, 2400, 855, 375), blue, lightGreen);
-    txtX[2] = makeBox(client, QString(), twipsRect(3240, 1920, 855, 375), blue, lightGreen);
-    ChkLogx = new QCheckBox(tr("log x"), client);
-    ChkLogx->setGeometry(twipsRect(1080, 3000, 975, 255));
-    ChkLogy = new QCheckBox(tr("log y"), client);
-    ChkLogy->setGeometry(twipsRect(2280, 3000, 975, 255));
+    txtY[2] = makeBox(client, QString(), twipsRect(3240, 2400, 855, 375), tr("y value"), blue,
+                      lightGreen);
+    txtX[2] = makeBox(client, QString(), twipsRect(3240, 1920, 855, 375), tr("x value"), blue,
+                      lightGreen);
+    ChkLogx = makeCheckBox(client, tr("log x"), twipsRect(1080, 3000, 975, 255));
+    ChkLogy = makeCheckBox(client, tr("log y"), twipsRect(2280, 3000, 975, 255));
     const std::array<int, 7> stepTops{240, 840, 1920, 2520, 3000, 3600, 4080};
     for (int step = 0; step < 7; ++step) {
         Label3[step] =
-            makeLabel(client, tr("%1)").arg(step + 1), twipsRect(240, stepTops[step], 255, 255));
+            makeLabel(client, tr("%1)").arg(step + 1), twipsRect(240, stepTops[step], 255, 255), {},
+                      tr("step %1").arg(step + 1));
     }
     Label2[2] = makeLabel(client, tr("value"), twipsRect(3360, 1560, 495, 255));
     Label4[0] = makeLabel(client, tr("x ="), twipsRect(360, 4800, 375, 255));
     Label4[1] = makeLabel(client, tr("y ="), twipsRect(360, 5160, 375, 255));
     const QColor lightYellow = colourFromNumber(kLightYellow);
-    lblx = makeLabel(client, QString(), twipsRect(840, 4800, 1455, 255), lightYellow);
-    lbly = makeLabel(client, QString(), twipsRect(840, 5160, 1455, 255), lightYellow);
-    Label5 = makeLabel(client, tr("Revision 0.1, the first Qt 6 edition"),
-                       twipsRect(360, 5760, 3615, 255));
+    lblx =
+        makeLabel(client, QString(), twipsRect(840, 4800, 1455, 255), lightYellow, tr("pointer x"));
+    lbly =
+        makeLabel(client, QString(), twipsRect(840, 5160, 1455, 255), lightYellow, tr("pointer y"));
+    Label5 =
+        makeLabel(client, tr("Revision %1, the Qt 6 edition").arg(QLatin1String(kProgramVersion)),
+                  twipsRect(360, 5760, 3615, 255));
     const QColor lightRed = colourFromNumber(kLightRed);
     lblMsg1[0] = makeLabel(client, tr("Start Drag from This Side"), twipsRect(2160, 240, 1935, 255),
                            lightRed);
@@ -201,9 +233,8 @@ void Form1::cmdCollect_Click() {
 }
 
 void Form1::cmdExport_Click() {
-    if (runExportTakingNoInput(exportSettings_, capturedPoints(state_)) == ExportOutcome::Failed) {
-        showExportFailure(this);
-    }
+    const auto points = capturedPoints(state_);
+    apply(reportExport(runExportTakingNoInput(exportSettings_, points), points));
 }
 
 void Form1::Image1_MouseDown(PicturePoint point) {

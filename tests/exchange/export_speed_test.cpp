@@ -61,9 +61,10 @@ TEST(ExportSpeed, HundredPointsCostAtMostOnePointThreeBareWritesPlusTheConnect) 
                 kCells);
         }
         empty.push_back(secondsOf(
-            [&] { ASSERT_EQ(exportToActiveSheet(settings, {}), ExportOutcome::Written); }));
-        full.push_back(secondsOf(
-            [&] { ASSERT_EQ(exportToActiveSheet(settings, points), ExportOutcome::Written); }));
+            [&] { ASSERT_EQ(exportToActiveSheet(settings, {}).outcome, ExportOutcome::Written); }));
+        full.push_back(secondsOf([&] {
+            ASSERT_EQ(exportToActiveSheet(settings, points).outcome, ExportOutcome::Written);
+        }));
     }
 
     // Medians are the figures to report; the check uses the best runs, which a busy machine

@@ -6,11 +6,14 @@
 #include <com/sun/star/connection/Connector.hpp>
 #include <com/sun/star/connection/NoConnectException.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
+#include <com/sun/star/frame/XFrames.hpp>
 #include <com/sun/star/frame/XModel.hpp>
+#include <com/sun/star/frame/XStorable.hpp>
 #include <com/sun/star/sheet/XSpreadsheetView.hpp>
 #include <com/sun/star/table/CellContentType.hpp>
 #include <com/sun/star/table/XCell.hpp>
 #include <com/sun/star/text/XText.hpp>
+#include <com/sun/star/util/XCloseable.hpp>
 #include <cppuhelper/bootstrap.hxx>
 #include <rtl/bootstrap.hxx>
 
@@ -116,7 +119,49 @@ bool processMentions(const std::string& pipeName) {
     return found;
 }
 
-Office::Office(std::string pipeName) : pipe_(std::move(pipeName)) {
+PrivateDisplay::PrivateDisplay() {
+    int ready[2];
+    if (pipe(ready) != 0) {
+        throw std::runtime_error("cannot create a pipe for the X server");
+    }
+    const pid_t child = fork();
+    if (child < 0) {
+        throw std::runtime_error("cannot start the X server");
+    }
+    if (child == 0) {
+        setpgid(0, 0);
+        close(ready[0]);
+        const std::string fd = std::to_string(ready[1]);
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, STDIN_FILENO);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
+               "1280x1024x24", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    server_ = child;
+    close(ready[1]);
+    std::string number;
+    char c = 0;
+    while (read(ready[0], &c, 1) == 1 && c != '\n') {
+        number += c;
+    }
+    close(ready[0]);
+    if (number.empty()) {
+        ::kill(server_, SIGKILL);
+        waitpid(server_, nullptr, 0);
+        throw std::runtime_error("the X server did not start");
+    }
+    name_ = ":" + number;
+}
+
+PrivateDisplay::~PrivateDisplay() {
+    ::kill(server_, SIGTERM);
+    waitpid(server_, nullptr, 0);
+}
+
+Office::Office(std::string pipeName, OfficeStart start) : pipe_(std::move(pipeName)) {
     std::string pattern = (std::filesystem::temp_directory_path() / "qmtest-profile-XXXXXX");
     if (mkdtemp(pattern.data()) == nullptr) {
         throw std::runtime_error("cannot create a profile directory");
@@ -138,12 +183,44 @@ Office::Office(std::string pipeName) : pipe_(std::move(pipeName)) {
         const int null = open("/dev/null", O_RDWR);
         dup2(null, STDIN_FILENO);
         dup2(null, STDOUT_FILENO);
-        execlp("soffice", "soffice", "--headless", "--norestore", "--nologo", profileArg.c_str(),
-               acceptArg.c_str(), static_cast<char*>(nullptr));
+        if (start.display != nullptr) {
+            setenv("DISPLAY", start.display->name().c_str(), 1);
+        }
+        if (start.acceptPipe) {
+            execlp("soffice", "soffice", "--headless", "--norestore", "--nologo",
+                   profileArg.c_str(), acceptArg.c_str(), static_cast<char*>(nullptr));
+        } else if (start.display != nullptr) {
+            execlp("soffice", "soffice", "--calc", "--norestore", "--nologo", profileArg.c_str(),
+                   static_cast<char*>(nullptr));
+        } else {
+            execlp("soffice", "soffice", "--headless", "--norestore", "--nologo",
+                   profileArg.c_str(), static_cast<char*>(nullptr));
+        }
         _exit(127);
     }
     setpgid(child, child);
     group_ = child;
+}
+
+std::vector<pid_t> Office::programs() const {
+    const std::string profile = "-env:UserInstallation=" + profileUrl();
+    std::vector<pid_t> found;
+    forEachId("/proc", [&](const std::filesystem::path& process) {
+        std::error_code error;
+        const auto program = std::filesystem::read_symlink(process / "exe", error);
+        std::ifstream in(process / "cmdline", std::ios::binary);
+        const std::string commandLine{std::istreambuf_iterator<char>(in), {}};
+        std::string argument;
+        std::istringstream arguments(commandLine);
+        bool mentions = false;
+        while (std::getline(arguments, argument, '\0')) {
+            mentions = mentions || argument == profile;
+        }
+        if (!error && program.filename() == "soffice.bin" && mentions) {
+            found.push_back(static_cast<pid_t>(std::stol(process.filename().string())));
+        }
+    });
+    return found;
 }
 
 Office::~Office() {
@@ -298,6 +375,31 @@ Reference<css::lang::XComponent> OfficeClient::create(const char* factory) {
         std::this_thread::sleep_for(10ms);
     }
     return document;
+}
+
+Reference<css::lang::XComponent> OfficeClient::createReadOnly(const std::filesystem::path& file) {
+    const auto written = create("scalc");
+    const OUString url = fromUtf8("file://" + file.string());
+    Reference<css::frame::XStorable>(written, UNO_QUERY_THROW)->storeToURL(url, {});
+    Reference<css::util::XCloseable>(written, UNO_QUERY_THROW)->close(true);
+    css::uno::Sequence<css::beans::PropertyValue> readOnly(1);
+    readOnly.getArray()[0].Name = OUString::createFromAscii("ReadOnly");
+    readOnly.getArray()[0].Value <<= true;
+    const Reference<css::lang::XComponent> document(
+        desktop_->loadComponentFromURL(url, OUString::createFromAscii("_blank"), 0, readOnly),
+        css::uno::UNO_SET_THROW);
+    const auto limit = std::chrono::steady_clock::now() + 10s;
+    while (desktop_->getCurrentComponent() != document) {
+        if (std::chrono::steady_clock::now() > limit) {
+            throw std::runtime_error("the read-only document did not become the current one");
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    return document;
+}
+
+int OfficeClient::frameCount() const {
+    return desktop_->getFrames()->getCount();
 }
 
 Reference<css::sheet::XSpreadsheet> OfficeClient::currentSheet() const {

@@ -33,16 +33,43 @@ struct Empty {
 };
 using CellContent = std::variant<Empty, double, std::string>;
 
-// soffice --headless with a profile of its own, accepting on the given pipe. The office and
-// its helper processes share one process group, so that signals reach all of them.
+// An X server of its own for an office with windows, so that no test draws on another's.
+class PrivateDisplay {
+public:
+    PrivateDisplay();
+    ~PrivateDisplay();
+    PrivateDisplay(const PrivateDisplay&) = delete;
+    PrivateDisplay& operator=(const PrivateDisplay&) = delete;
+    // ":<number>", for DISPLAY.
+    const std::string& name() const { return name_; }
+
+private:
+    pid_t server_ = -1;
+    std::string name_;
+};
+
+// How a test's office starts: by default headless and accepting on its pipe, as an office
+// set up for the export; otherwise as the user starts it, with windows on a display and no
+// pipe, a new spreadsheet open.
+struct OfficeStart {
+    bool acceptPipe = true;
+    const PrivateDisplay* display = nullptr;
+};
+
+// soffice with a profile of its own, accepting on the given pipe. The office and its helper
+// processes share one process group, so that signals reach all of them.
 class Office {
 public:
-    explicit Office(std::string pipeName);
+    explicit Office(std::string pipeName, OfficeStart start = {});
     ~Office();
     Office(const Office&) = delete;
     Office& operator=(const Office&) = delete;
 
     const std::string& pipeName() const { return pipe_; }
+    // The UserInstallation URL the office runs with.
+    std::string profileUrl() const { return "file://" + profile_.string(); }
+    // The soffice.bin processes running with this office's profile.
+    std::vector<pid_t> programs() const;
     void signal(int signalNumber);
     // SIGSTOP, and waits until every thread of the office has stopped: the signal alone lets
     // a busy machine run a few more requests before the office actually halts.
@@ -74,6 +101,10 @@ public:
     css::uno::Reference<css::frame::XDesktop2> desktop() const { return desktop_; }
     // A new document from the factory ("scalc" or "swriter"); it becomes the current one.
     css::uno::Reference<css::lang::XComponent> create(const char* factory);
+    // A new spreadsheet saved as file and opened again read-only; it becomes the current one.
+    css::uno::Reference<css::lang::XComponent> createReadOnly(const std::filesystem::path& file);
+    // The number of frames (document windows and the Start Center) the desktop holds.
+    int frameCount() const;
     // The active sheet of the current document, which must be a spreadsheet.
     css::uno::Reference<css::sheet::XSpreadsheet> currentSheet() const;
 

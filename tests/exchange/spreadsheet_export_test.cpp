@@ -1,15 +1,26 @@
 #include "office_fixture.h"
 #include "spreadsheet_export.h"
+#include "unix_socket.h"
 
 #include <com/sun/star/util/XCloseable.hpp>
+#include <com/sun/star/util/XProtectable.hpp>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
 #include <optional>
 #include <ostream>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 namespace quillmark::testing {
 
@@ -21,6 +32,7 @@ namespace {
 
 using css::uno::Reference;
 using Clock = std::chrono::steady_clock;
+using rtl::OUString;
 using namespace std::chrono_literals;
 
 // Values that only survive unrounded: a single-precision value widened, a decimal that binary
@@ -82,7 +94,7 @@ TEST(SpreadsheetExport, WritesHeadingsAndUnroundedNumbersAndNothingElse) {
             OfficeClient::write(sheet, below, 1, std::string("below"));
         }
 
-        ASSERT_EQ(exportToActiveSheet(settingsFor(pipe), points), ExportOutcome::Written);
+        ASSERT_EQ(exportToActiveSheet(settingsFor(pipe), points).outcome, ExportOutcome::Written);
 
         OfficeClient client(pipe);
         const auto sheet = client.currentSheet();
@@ -101,8 +113,8 @@ TEST(SpreadsheetExport, SecondExportWithFewerPointsLeavesTheLowerRows) {
     const std::vector<CapturedPoint> first = {{1, 2}, {3, 4}, {5, 6}, {7, 8}};
     const std::vector<CapturedPoint> second = {{-1.5, -2.5}};
 
-    ASSERT_EQ(exportToActiveSheet(settingsFor(pipe), first), ExportOutcome::Written);
-    ASSERT_EQ(exportToActiveSheet(settingsFor(pipe), second), ExportOutcome::Written);
+    ASSERT_EQ(exportToActiveSheet(settingsFor(pipe), first).outcome, ExportOutcome::Written);
+    ASSERT_EQ(exportToActiveSheet(settingsFor(pipe), second).outcome, ExportOutcome::Written);
 
     OfficeClient client(pipe);
     const auto sheet = client.currentSheet();
@@ -110,14 +122,70 @@ TEST(SpreadsheetExport, SecondExportWithFewerPointsLeavesTheLowerRows) {
     EXPECT_EQ(OfficeClient::read(sheet, 6, 1), CellContent(Empty{}));
 }
 
+// The user's own LibreOffice, with windows and no pipe, as it starts from the desktop.
+TEST(SpreadsheetExport, AsksTheUsersRunningOfficeToAcceptThePipeWithoutANewWindowOrProcess) {
+    const auto pipe = uniquePipeName("attach");
+    PrivateDisplay display;
+    Office office(pipe, {.acceptPipe = false, .display = &display});
+    auto settings = settingsFor(pipe);
+    settings.considerOffice = [&](std::string_view url) { return url == office.profileUrl(); };
+
+    // The office takes requests once its single-instance pipe listens; its spreadsheet
+    // becomes the current document a little later, so the first exports may still fail.
+    const auto limit = Clock::now() + 90s;
+    while (findOwnOffices(settings.considerOffice).empty() && Clock::now() < limit) {
+        std::this_thread::sleep_for(50ms);
+    }
+    struct stat file {};
+    ASSERT_NE(lstat(pipeSocketPath(pipe).c_str(), &file), 0) << "the office accepts the pipe";
+
+    // On its first start with a new profile the office replaces its process once.
+    ExportReport report;
+    std::vector<pid_t> before;
+    for (;;) {
+        before = office.programs();
+        ASSERT_EQ(before.size(), 1u);
+        const auto start = Clock::now();
+        report = exportToActiveSheet(settings, kThreePoints);
+        const auto elapsed = Clock::now() - start;
+        std::cout << "attaching export: " << static_cast<int>(report.outcome) << " after "
+                  << std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() << " ms"
+                  << std::endl;
+        EXPECT_LT(elapsed, 5s);
+        if (report.outcome == ExportOutcome::Written || Clock::now() > limit) {
+            break;
+        }
+        std::this_thread::sleep_for(200ms);
+    }
+    ASSERT_EQ(report.outcome, ExportOutcome::Written);
+    EXPECT_EQ(report.sheet, "Sheet1");
+    EXPECT_EQ(office.programs(), before) << "an office process was started";
+
+    OfficeClient client(pipe);
+    EXPECT_EQ(client.frameCount(), 1) << "a window was opened";
+    expectExported(client.currentSheet(), kThreePoints);
+}
+
+// What the office holds when the export starts.
+enum class Setup {
+    NoOffice,
+    NoDocument,
+    WriterDocument,
+    Spreadsheet,
+    ReadOnlySpreadsheet,
+    ProtectedSheet,
+    ForeignSocket,   // a listening socket in another user's file at the pipe's path, no office
+    ForeignListener, // our file at the pipe's path, but another user's process listens on it
+};
+
 // How the office is disturbed once the export has written the x value of row 3.
 enum class Disturbance { None, Kill, Stop, CloseDocument };
 
 struct FailureCase {
     const char* name;
-    bool officeRunning;
-    const char* document; // the factory of the current document, or none
+    Setup setup;
     Disturbance disturbance;
+    ExportOutcome expected;
 };
 
 void PrintTo(const FailureCase& failure, std::ostream* out) {
@@ -125,12 +193,119 @@ void PrintTo(const FailureCase& failure, std::ostream* out) {
 }
 
 const FailureCase kFailureCases[] = {
-    {"NoOffice", false, nullptr, Disturbance::None},
-    {"NoDocument", true, nullptr, Disturbance::None},
-    {"WriterDocument", true, "swriter", Disturbance::None},
-    {"KilledDuringWrites", true, "scalc", Disturbance::Kill},
-    {"StoppedDuringWrites", true, "scalc", Disturbance::Stop},
-    {"DocumentClosedDuringWrites", true, "scalc", Disturbance::CloseDocument},
+    {"NoOffice", Setup::NoOffice, Disturbance::None, ExportOutcome::NoOffice},
+    {"NoDocument", Setup::NoDocument, Disturbance::None, ExportOutcome::NotSpreadsheet},
+    {"WriterDocument", Setup::WriterDocument, Disturbance::None, ExportOutcome::NotSpreadsheet},
+    {"ReadOnlyDocument", Setup::ReadOnlySpreadsheet, Disturbance::None, ExportOutcome::ReadOnly},
+    {"ProtectedSheet", Setup::ProtectedSheet, Disturbance::None, ExportOutcome::SheetProtected},
+    {"ForeignSocket", Setup::ForeignSocket, Disturbance::None, ExportOutcome::ForeignPipe},
+    {"ForeignListener", Setup::ForeignListener, Disturbance::None, ExportOutcome::ForeignPipe},
+    {"KilledDuringWrites", Setup::Spreadsheet, Disturbance::Kill, ExportOutcome::ConnectionLost},
+    {"StoppedDuringWrites", Setup::Spreadsheet, Disturbance::Stop, ExportOutcome::NoAnswer},
+    {"DocumentClosedDuringWrites", Setup::Spreadsheet, Disturbance::CloseDocument,
+     ExportOutcome::ConnectionLost},
+};
+
+// Another user's socket at the pipe's path. Either the file is another user's (made here, then
+// given to nobody), or the file is ours and nobody listens on it: a process of another user
+// that set up the socket and whose file was then handed over, which only the connection's
+// peer shows.
+class ForeignSocket {
+public:
+    ForeignSocket(const std::string& pipeName, bool foreignListener)
+        : path_(pipeSocketPath(pipeName)) {
+        if (!foreignListener) {
+            fd_ = listenAt(path_);
+            listening_ = fd_ >= 0 && chown(path_.c_str(), kNobody, kNobody) == 0;
+            return;
+        }
+        int toChild[2];
+        int toParent[2];
+        if (pipe(toChild) != 0 || pipe(toParent) != 0) {
+            return;
+        }
+        listener_ = fork();
+        if (listener_ == 0) {
+            // Only plain system calls from here: the test process has other threads.
+            char command = 0;
+            if (setgid(kNobody) != 0 || setuid(kNobody) != 0) {
+                _exit(1);
+            }
+            const int fd = listenAt(path_);
+            if (fd < 0 || write(toParent[1], "r", 1) != 1 || read(toChild[0], &command, 1) != 1) {
+                _exit(1);
+            }
+            const std::size_t got = drain(fd);
+            [[maybe_unused]] const auto ignored = write(toParent[1], &got, sizeof got);
+            _exit(0);
+        }
+        toChild_ = toChild[1];
+        fromChild_ = toParent[0];
+        close(toChild[0]);
+        close(toParent[1]);
+        char ready = 0;
+        listening_ = listener_ > 0 && read(fromChild_, &ready, 1) == 1 &&
+                     chown(path_.c_str(), getuid(), getgid()) == 0;
+    }
+    ~ForeignSocket() {
+        if (listener_ > 0) {
+            kill(listener_, SIGKILL);
+            waitpid(listener_, nullptr, 0);
+            close(toChild_);
+            close(fromChild_);
+        }
+        close(fd_);
+        unlink(path_.c_str());
+    }
+    ForeignSocket(const ForeignSocket&) = delete;
+    ForeignSocket& operator=(const ForeignSocket&) = delete;
+    bool listening() const { return listening_; }
+    // How many bytes reached the socket: every connection waiting on it, read to its end.
+    std::size_t received() const {
+        if (listener_ <= 0) {
+            return drain(fd_);
+        }
+        std::size_t got = 0;
+        if (write(toChild_, "c", 1) != 1 || read(fromChild_, &got, sizeof got) != sizeof got) {
+            return std::size_t(-1);
+        }
+        return got;
+    }
+
+private:
+    static constexpr uid_t kNobody = 65534;
+
+    static int listenAt(const std::string& path) {
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            listen(fd, 4) == 0) {
+            return fd;
+        }
+        close(fd);
+        return -1;
+    }
+
+    static std::size_t drain(int fd) {
+        std::size_t got = 0;
+        for (int connection; (connection = accept(fd, nullptr, nullptr)) >= 0;) {
+            char buffer[256];
+            for (ssize_t n; (n = recv(connection, buffer, sizeof buffer, MSG_DONTWAIT)) > 0;) {
+                got += static_cast<std::size_t>(n);
+            }
+            close(connection);
+        }
+        return got;
+    }
+
+    std::string path_;
+    int fd_ = -1;
+    pid_t listener_ = -1;
+    int toChild_ = -1;
+    int fromChild_ = -1;
+    bool listening_ = false;
 };
 
 class ExportFailure : public ::testing::TestWithParam<FailureCase> {};
@@ -139,15 +314,40 @@ TEST_P(ExportFailure, FailsInTimeKeepsEarlierCellsAndALaterExportSucceeds) {
     const FailureCase& failure = GetParam();
     const auto pipe = uniquePipeName(failure.name);
     std::optional<Office> office;
-    if (failure.officeRunning) {
+    std::optional<ForeignSocket> foreign;
+    const auto profile = std::filesystem::temp_directory_path() / (pipe + ".ods");
+    if (failure.setup == Setup::ForeignSocket || failure.setup == Setup::ForeignListener) {
+        foreign.emplace(pipe, failure.setup == Setup::ForeignListener);
+        ASSERT_TRUE(foreign->listening());
+    } else if (failure.setup != Setup::NoOffice) {
         office.emplace(pipe);
         OfficeClient client(pipe);
-        if (failure.document != nullptr) {
-            client.create(failure.document);
+        switch (failure.setup) {
+        case Setup::WriterDocument:
+            client.create("swriter");
+            break;
+        case Setup::Spreadsheet:
+            client.create("scalc");
+            break;
+        case Setup::ReadOnlySpreadsheet:
+            client.createReadOnly(profile);
+            break;
+        case Setup::ProtectedSheet:
+            client.create("scalc");
+            Reference<css::util::XProtectable>(client.currentSheet(), css::uno::UNO_QUERY_THROW)
+                ->protect(OUString());
+            break;
+        default:
+            break;
         }
     }
 
     auto settings = settingsFor(pipe);
+    // Other offices of this user run on the machine: only the test's own may be asked to
+    // accept the pipe, and with no office of its own there is none.
+    settings.considerOffice = [&](std::string_view url) {
+        return office && url == office->profileUrl();
+    };
     // Set on the export's thread, which may still be in the hook if the export gave up on it.
     std::atomic<bool> disturbed = false;
     settings.afterCellWritten = [&](int row, int column) {
@@ -182,15 +382,23 @@ TEST_P(ExportFailure, FailsInTimeKeepsEarlierCellsAndALaterExportSucceeds) {
         }
     };
     const auto start = Clock::now();
-    EXPECT_EQ(exportToActiveSheet(settings, kThreePoints), ExportOutcome::Failed);
+    EXPECT_EQ(exportToActiveSheet(settings, kThreePoints).outcome, failure.expected);
     const auto elapsed = Clock::now() - start;
-    // A silent office is given up after one answer time, and tearing the link down frees the
-    // waiting call at once rather than after the grace allowed for a stuck one.
-    EXPECT_LT(elapsed, settings.answerTimeout + 800ms);
+    // The user gets the window back with the message within five seconds of the click.
+    EXPECT_LT(elapsed, 5s);
     EXPECT_EQ(disturbed, failure.disturbance != Disturbance::None);
 
-    if (!failure.officeRunning) {
+    if (failure.setup == Setup::NoOffice) {
         EXPECT_FALSE(processMentions(pipe)) << "an office was started";
+    }
+    if (foreign) {
+        EXPECT_EQ(foreign->received(), 0u) << "bytes were sent";
+        foreign.reset();
+    }
+    if (failure.setup == Setup::ReadOnlySpreadsheet || failure.setup == Setup::ProtectedSheet) {
+        OfficeClient client(pipe);
+        EXPECT_EQ(OfficeClient::read(client.currentSheet(), 1, 1), CellContent(Empty{}));
+        EXPECT_EQ(OfficeClient::read(client.currentSheet(), 2, 2), CellContent(Empty{}));
     }
     if (failure.disturbance == Disturbance::Stop) {
         office->signal(SIGCONT);
@@ -214,9 +422,11 @@ TEST_P(ExportFailure, FailsInTimeKeepsEarlierCellsAndALaterExportSucceeds) {
         OfficeClient(pipe).create("scalc");
     }
     settings.afterCellWritten = nullptr;
-    ASSERT_EQ(exportToActiveSheet(settings, kThreePoints), ExportOutcome::Written);
+    ASSERT_EQ(exportToActiveSheet(settings, kThreePoints).outcome, ExportOutcome::Written);
     OfficeClient client(pipe);
     expectExported(client.currentSheet(), kThreePoints);
+    std::error_code ignored;
+    std::filesystem::remove(profile, ignored);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ExportFailure, ::testing::ValuesIn(kFailureCases),

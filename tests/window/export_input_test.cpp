@@ -20,7 +20,7 @@ using namespace quillmark;
 namespace {
 
 // A pipe that an office would accept on, where nobody ever answers: the export connects and
-// then waits for its first reply until its answer time is up.
+// then waits for its first reply until its time limit is up.
 class SilentOffice {
 public:
     explicit SilentOffice(const std::string& name)
@@ -62,7 +62,8 @@ private slots:
         QVERIFY(office.listening());
         ExportSettings settings;
         settings.connection = "pipe,name=" + pipe + ";urp;StarOffice.ComponentContext";
-        settings.answerTimeout = std::chrono::milliseconds(800);
+        settings.timeLimit = std::chrono::milliseconds(800);
+        settings.considerOffice = [](std::string_view) { return false; };
         Form1 form(settings);
         form.show();
         QApplication::setActiveWindow(&form);

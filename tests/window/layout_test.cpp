@@ -3,8 +3,10 @@
 #include "drawing_surface.h"
 #include "line_shape.h"
 #include "picture_box.h"
+#include "program_identity.h"
 #include "window_test_support.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,9 +26,10 @@ struct ControlCase {
     const char* name;
     std::function<QWidget*(const Form1&)> control;
     QString text;
+    QString accessibleName;
     int left, top, width, height; // twips
     bool visible = true;
-    std::optional<QColor> textColour{};       // of a text box
+    std::optional<QColor> textColour{};       // of a text box or a label
     std::optional<QColor> backgroundColour{}; // base of a text box, fill of a label
 };
 
@@ -48,6 +51,7 @@ const QColor blue(0, 0, 255);
 const QColor lightGreen(192, 255, 192);
 const QColor lightRed(255, 192, 192);
 const QColor lightYellow(255, 255, 192);
+const QColor black(0, 0, 0);
 
 std::vector<ControlCase> controls() {
     auto control = [](auto member, int i = -1) {
@@ -60,54 +64,45 @@ std::vector<ControlCase> controls() {
         };
     };
     return {
-        {"cmdImport", control(&Form1::cmdImport), "&Import Curve", 720, 240, 1215, 375},
-        {"cmdMargine", control(&Form1::cmdMargine), "&Margines", 720, 840, 1215, 375},
-        {"txtX(0)", control(&Form1::txtX, 0), "1", 1320, 1920, 855, 375, true, red},
-        {"txtY(0)", control(&Form1::txtY, 0), "0", 1320, 2400, 855, 375, true, red},
-        {"txtX(1)", control(&Form1::txtX, 1), "1000", 2280, 1920, 855, 375, true, red},
-        {"txtY(1)", control(&Form1::txtY, 1), "16", 2280, 2400, 855, 375, true, red},
-        {"Label1(0)", control(&Form1::Label1, 0), "x", 720, 1920, 495, 255},
-        {"Label2(0)", control(&Form1::Label2, 0), "y", 720, 2400, 495, 255},
-        {"Label1(1)", control(&Form1::Label1, 1), "min", 1440, 1560, 495, 255},
-        {"Label2(1)", control(&Form1::Label2, 1), "max", 2520, 1560, 495, 255},
-        {"cmdCollect", control(&Form1::cmdCollect), "&Collect Data", 840, 3480, 1215, 375},
-        {"cmdExport", control(&Form1::cmdExport), "&Export to Excel", 840, 3960, 1215, 375},
-        {"txtY(2)", control(&Form1::txtY, 2), "", 3240, 2400, 855, 375, true, blue, lightGreen},
-        {"txtX(2)", control(&Form1::txtX, 2), "", 3240, 1920, 855, 375, true, blue, lightGreen},
-        {"ChkLogx", control(&Form1::ChkLogx), "log x", 1080, 3000, 975, 255},
-        {"ChkLogy", control(&Form1::ChkLogy), "log y", 2280, 3000, 975, 255},
-        {"Label3(0)", control(&Form1::Label3, 0), "1)", 240, 240, 255, 255},
-        {"Label3(1)", control(&Form1::Label3, 1), "2)", 240, 840, 255, 255},
-        {"Label3(2)", control(&Form1::Label3, 2), "3)", 240, 1920, 255, 255},
-        {"Label3(3)", control(&Form1::Label3, 3), "4)", 240, 2520, 255, 255},
-        {"Label3(4)", control(&Form1::Label3, 4), "5)", 240, 3000, 255, 255},
-        {"Label3(5)", control(&Form1::Label3, 5), "6)", 240, 3600, 255, 255},
-        {"Label3(6)", control(&Form1::Label3, 6), "7)", 240, 4080, 255, 255},
-        {"Label2(2)", control(&Form1::Label2, 2), "value", 3360, 1560, 495, 255},
-        {"Label4(0)", control(&Form1::Label4, 0), "x =", 360, 4800, 375, 255},
-        {"Label4(1)", control(&Form1::Label4, 1), "y =", 360, 5160, 375, 255},
-        {"lblx", control(&Form1::lblx), "", 840, 4800, 1455, 255, true, {}, lightYellow},
-        {"lbly", control(&Form1::lbly), "", 840, 5160, 1455, 255, true, {}, lightYellow},
-        {"lblMsg1(0)",
-         control(&Form1::lblMsg1, 0),
-         "Start Drag from This Side",
-         2160,
-         240,
-         1935,
-         255,
-         false,
-         {},
-         lightRed},
-        {"lblMsg1(1)",
-         control(&Form1::lblMsg1, 1),
-         "Stop Drag This Side",
-         12000,
-         6720,
-         1575,
-         255,
-         false,
-         {},
-         lightRed},
+        {"cmdImport", control(&Form1::cmdImport), "&Import Curve", "Import Curve", 720, 240, 1215,
+         375},
+        {"cmdMargine", control(&Form1::cmdMargine), "&Margines", "Margines", 720, 840, 1215, 375},
+        {"txtX(0)", control(&Form1::txtX, 0), "1", "x min", 1320, 1920, 855, 375, true, red},
+        {"txtY(0)", control(&Form1::txtY, 0), "0", "y min", 1320, 2400, 855, 375, true, red},
+        {"txtX(1)", control(&Form1::txtX, 1), "1000", "x max", 2280, 1920, 855, 375, true, red},
+        {"txtY(1)", control(&Form1::txtY, 1), "16", "y max", 2280, 2400, 855, 375, true, red},
+        {"Label1(0)", control(&Form1::Label1, 0), "x", "x", 720, 1920, 495, 255},
+        {"Label2(0)", control(&Form1::Label2, 0), "y", "y", 720, 2400, 495, 255},
+        {"Label1(1)", control(&Form1::Label1, 1), "min", "min", 1440, 1560, 495, 255},
+        {"Label2(1)", control(&Form1::Label2, 1), "max", "max", 2520, 1560, 495, 255},
+        {"cmdCollect", control(&Form1::cmdCollect), "&Collect Data", "Collect Data", 840, 3480,
+         1215, 375},
+        {"cmdExport", control(&Form1::cmdExport), "&Export to Excel", "Export to Excel", 840, 3960,
+         1215, 375},
+        {"txtY(2)", control(&Form1::txtY, 2), "", "y value", 3240, 2400, 855, 375, true, blue,
+         lightGreen},
+        {"txtX(2)", control(&Form1::txtX, 2), "", "x value", 3240, 1920, 855, 375, true, blue,
+         lightGreen},
+        {"ChkLogx", control(&Form1::ChkLogx), "log x", "log x", 1080, 3000, 975, 255},
+        {"ChkLogy", control(&Form1::ChkLogy), "log y", "log y", 2280, 3000, 975, 255},
+        {"Label3(0)", control(&Form1::Label3, 0), "1)", "step 1", 240, 240, 255, 255},
+        {"Label3(1)", control(&Form1::Label3, 1), "2)", "step 2", 240, 840, 255, 255},
+        {"Label3(2)", control(&Form1::Label3, 2), "3)", "step 3", 240, 1920, 255, 255},
+        {"Label3(3)", control(&Form1::Label3, 3), "4)", "step 4", 240, 2520, 255, 255},
+        {"Label3(4)", control(&Form1::Label3, 4), "5)", "step 5", 240, 3000, 255, 255},
+        {"Label3(5)", control(&Form1::Label3, 5), "6)", "step 6", 240, 3600, 255, 255},
+        {"Label3(6)", control(&Form1::Label3, 6), "7)", "step 7", 240, 4080, 255, 255},
+        {"Label2(2)", control(&Form1::Label2, 2), "value", "value", 3360, 1560, 495, 255},
+        {"Label4(0)", control(&Form1::Label4, 0), "x =", "x =", 360, 4800, 375, 255},
+        {"Label4(1)", control(&Form1::Label4, 1), "y =", "y =", 360, 5160, 375, 255},
+        {"lblx", control(&Form1::lblx), "", "pointer x", 840, 4800, 1455, 255, true, black,
+         lightYellow},
+        {"lbly", control(&Form1::lbly), "", "pointer y", 840, 5160, 1455, 255, true, black,
+         lightYellow},
+        {"lblMsg1(0)", control(&Form1::lblMsg1, 0), "Start Drag from This Side",
+         "Start Drag from This Side", 2160, 240, 1935, 255, false, black, lightRed},
+        {"lblMsg1(1)", control(&Form1::lblMsg1, 1), "Stop Drag This Side", "Stop Drag This Side",
+         12000, 6720, 1575, 255, false, black, lightRed},
     };
 }
 
@@ -140,14 +135,24 @@ void LayoutTest::startState() {
     QVERIFY(!form->ChkLogx->isChecked());
     QVERIFY(!form->ChkLogy->isChecked());
     QCOMPARE(form->state(), DigitizerState{});
-    QVERIFY(!form->Label5->text().isEmpty());
+    // The revision note names the version the build was made from, on one line that fits.
+    QVERIFY2(form->Label5->text().contains(QLatin1String(kProgramVersion)),
+             qPrintable(form->Label5->text()));
+    QVERIFY(!form->Label5->text().contains('\n'));
     QVERIFY(form->Label5->sizeHint().width() <= 3615 / 15);
+    QCOMPARE(QAccessible::queryAccessibleInterface(form->Image1)->text(QAccessible::Name),
+             QString("chart picture"));
+    QVERIFY(!form->windowIcon().pixmap(64).isNull());
 
     for (const ControlCase& c : controls()) {
         QWidget* w = c.control(*form);
         QVERIFY2(w != nullptr, c.name);
         QVERIFY2(w->parentWidget() == form->clientArea(), c.name);
         QCOMPARE_EQ(textOf(w), c.text);
+        // As a screen reader asks for it.
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(w);
+        QVERIFY2(accessible != nullptr, c.name);
+        QCOMPARE_EQ(accessible->text(QAccessible::Name), c.accessibleName);
         QCOMPARE_EQ(w->geometry(), pixels(c.left, c.top, c.width, c.height));
         QVERIFY2(w->isVisible() == c.visible, c.name);
         QVERIFY2(w->isEnabled(), c.name);
@@ -164,6 +169,9 @@ void LayoutTest::startState() {
             if (c.backgroundColour) {
                 QCOMPARE_EQ(label->palette().color(QPalette::Window), *c.backgroundColour);
             }
+            QCOMPARE_EQ(
+                label->palette().color(QPalette::WindowText),
+                c.textColour.value_or(QApplication::palette(label).color(QPalette::WindowText)));
             QCOMPARE_EQ(label->focusPolicy(), Qt::NoFocus);
         }
         if (auto* button = qobject_cast<QPushButton*>(w)) {

@@ -22,7 +22,8 @@ inline ExportSettings noOffice() {
     settings.connection = "pipe,name=quillmark-test-no-office-" +
                           std::to_string(QCoreApplication::applicationPid()) +
                           ";urp;StarOffice.ComponentContext";
-    settings.answerTimeout = std::chrono::milliseconds(500);
+    // Nor may it ask any office of the machine to accept that pipe.
+    settings.considerOffice = [](std::string_view) { return false; };
     return settings;
 }
 

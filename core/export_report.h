@@ -1,0 +1,43 @@
+#pragma once
+// What an export into the spreadsheet did, and what the window shows and keeps for the user.
+
+#include "actions.h"
+#include "effects.h"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace quillmark {
+
+// How an export ended. Every outcome but Written shows the one failure message.
+enum class ExportOutcome {
+    Written,
+    NoOffice,       // no LibreOffice of this user runs, so none was asked to accept the pipe
+    NotSpreadsheet, // no document, or the current one is not a spreadsheet with an active sheet
+    ReadOnly,       // the spreadsheet is open read-only: nothing was written
+    SheetProtected, // the active sheet is protected: nothing was written
+    NoAnswer,       // the office did not answer within the export's time limit
+    ForeignPipe,    // the pipe's socket belongs to another user: nothing was sent
+    ConnectionLost, // the office broke the link or refused a call in the middle of the export
+};
+
+// The outcome of one export with the names the user knows the target by.
+struct ExportReport {
+    ExportOutcome outcome = ExportOutcome::NoOffice;
+    std::string document; // the title of the document, where it was reached
+    std::string sheet;    // the name of the active sheet, where it was reached
+    bool operator==(const ExportReport&) const = default;
+};
+
+// The points as a spreadsheet copies cells: a line "x<TAB>y", then one line per point in
+// capture order, each number the shortest text that reads back to the same double, with a
+// period as decimal point. Every line ends with "\n".
+std::string pointsAsTabSeparated(const std::vector<CapturedPoint>& points);
+
+// What the window does after an export, in order: the status line says what happened; after
+// a failure the points go to the clipboard, if there are any, and the failure message shows.
+// A successful export leaves the clipboard alone.
+Effects reportExport(const ExportReport& report, const std::vector<CapturedPoint>& points);
+
+} // namespace quillmark

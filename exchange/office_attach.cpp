@@ -1,0 +1,134 @@
+#include "office_attach.h"
+
+#include "export_abort.h"
+#include "unix_socket.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace quillmark {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// A running office hands the arguments over and its launcher exits in tens of milliseconds;
+// one still running after this has most likely started an office of its own.
+constexpr auto kLauncherLimit = 1500ms;
+
+// What the office sends first to whoever connects to its single-instance pipe.
+constexpr std::string_view kGreeting{"InternalIPC::SendArguments",
+                                     sizeof "InternalIPC::SendArguments"};
+
+// The launcher is only run while the office demonstrably takes requests: its single-instance
+// pipe is a socket of ours, listened on by the office process itself, and greets within the
+// time limit. Closing after the greeting sends an empty request, which the office ignores.
+AttachResult probe(const RunningOffice& office, const ExportAbort& abort,
+                   Clock::time_point deadline) {
+    const auto connected = connectOwnSocket(office.instancePipe, abort, deadline, office.pid);
+    if (const auto* refusal = std::get_if<SocketRefusal>(&connected)) {
+        return *refusal == SocketRefusal::NoAnswer ? AttachResult::NoAnswer : AttachResult::Gone;
+    }
+    const auto& socket = std::get<std::shared_ptr<UnixSocket>>(connected);
+    std::array<char, kGreeting.size()> greeting{};
+    std::size_t got = 0;
+    while (got < greeting.size()) {
+        if (!abort.waitFor(socket->fd(), false, deadline)) {
+            return AttachResult::NoAnswer;
+        }
+        const auto n =
+            recv(socket->fd(), greeting.data() + got, greeting.size() - got, MSG_DONTWAIT);
+        if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
+            return AttachResult::Gone;
+        }
+        got += n > 0 ? static_cast<std::size_t>(n) : 0;
+    }
+    return std::string_view(greeting.data(), greeting.size()) == kGreeting ? AttachResult::Asked
+                                                                           : AttachResult::Gone;
+}
+
+// Starts the launcher in a process group of its own, with no shell, the user's environment and
+// nothing to read or write.
+pid_t spawnLauncher(const RunningOffice& office, const std::string& accept) {
+    std::string launcher = office.launcher;
+    std::string profile = "-env:UserInstallation=" + office.profile;
+    std::vector<char*> arguments{launcher.data(), const_cast<char*>(accept.c_str())};
+    if (!office.profile.empty()) {
+        arguments.push_back(profile.data());
+    }
+    arguments.push_back(nullptr);
+
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        posix_spawn_file_actions_addopen(&files, fd, "/dev/null", O_RDWR, 0);
+    }
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK |
+                                              POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    // The program ignores SIGPIPE, and ignored signals would stay ignored in the launcher.
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+
+    pid_t child = 0;
+    const int failed =
+        posix_spawn(&child, launcher.c_str(), &files, &attributes, arguments.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&files);
+    return failed == 0 ? child : 0;
+}
+
+} // namespace
+
+AttachResult askToAccept(const RunningOffice& office, std::string_view pipeName,
+                         const ExportAbort& abort, Clock::time_point deadline) {
+    if (const auto probed = probe(office, abort, deadline); probed != AttachResult::Asked) {
+        return probed;
+    }
+    const std::string accept = "--accept=pipe,name=" + std::string(pipeName) + ";urp;";
+    const pid_t launcher = spawnLauncher(office, accept);
+    if (launcher <= 0) {
+        return AttachResult::Gone;
+    }
+    const auto limit = std::min(deadline, Clock::now() + kLauncherLimit);
+    for (;;) {
+        int status = 0;
+        const pid_t ended = waitpid(launcher, &status, WNOHANG);
+        if (ended == launcher) {
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? AttachResult::Asked
+                                                                 : AttachResult::Gone;
+        }
+        if (ended < 0 && errno != EINTR) {
+            return AttachResult::Gone;
+        }
+        if (abort.sleepUntil(std::min(limit, Clock::now() + 5ms)) || Clock::now() >= limit) {
+            break;
+        }
+    }
+    // The group is the launcher's own and everything it started, which all stay in it.
+    kill(-launcher, SIGKILL);
+    while (waitpid(launcher, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    return AttachResult::NoAnswer;
+}
+
+} // namespace quillmark

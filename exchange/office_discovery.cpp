@@ -1,0 +1,157 @@
+#include "office_discovery.h"
+
+#include <algorithm>
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quillmark {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kProfileOption = "-env:UserInstallation=";
+
+std::string contents(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// True when the real, effective, saved and file-system user ids are all this user's.
+bool runsAsUs(const fs::path& process) {
+    std::istringstream status(contents(process / "status"));
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with("Uid:")) {
+            std::istringstream ids(line.substr(4));
+            int count = 0;
+            for (uid_t id = 0; ids >> id; ++count) {
+                if (id != getuid()) {
+                    return false;
+                }
+            }
+            return count == 4;
+        }
+    }
+    return false;
+}
+
+// The launcher is run by the export, so it must be one that neither another user nor the
+// office process itself could have put there.
+bool trustedLauncher(const fs::path& launcher) {
+    struct stat file {};
+    return lstat(launcher.c_str(), &file) == 0 && S_ISREG(file.st_mode) &&
+           (file.st_uid == 0 || file.st_uid == getuid()) &&
+           (file.st_mode & (S_IWGRP | S_IWOTH)) == 0 && access(launcher.c_str(), X_OK) == 0;
+}
+
+// The profile URL, or nullopt when the command line gives one that is not a plain local file
+// URL: the export passes it on to the launcher and must not pass on anything else.
+std::optional<std::string> profileOf(const std::string& commandLine) {
+    std::string profile;
+    std::size_t start = 0;
+    while (start < commandLine.size()) {
+        const auto end = std::min(commandLine.find('\0', start), commandLine.size());
+        const std::string_view argument(commandLine.data() + start, end - start);
+        if (argument.starts_with(kProfileOption)) {
+            profile = std::string(argument.substr(kProfileOption.size()));
+        }
+        start = end + 1;
+    }
+    if (profile.empty()) {
+        return profile;
+    }
+    if (!profile.starts_with("file:///") || profile.size() > 1024) {
+        return std::nullopt;
+    }
+    for (const unsigned char c : profile) {
+        if (c < 0x20 || c == 0x7f) {
+            return std::nullopt;
+        }
+    }
+    return profile;
+}
+
+// The socket inodes a process holds open.
+std::set<std::string> socketInodes(const fs::path& process) {
+    std::set<std::string> inodes;
+    std::error_code error;
+    for (fs::directory_iterator entry(process / "fd", error), end; !error && entry != end;
+         entry.increment(error)) {
+        std::error_code ignored;
+        const std::string target = fs::read_symlink(entry->path(), ignored).string();
+        if (target.starts_with("socket:[") && target.ends_with("]")) {
+            inodes.insert(target.substr(8, target.size() - 9));
+        }
+    }
+    return inodes;
+}
+
+bool listening(const std::string& flags) {
+    constexpr unsigned long kAcceptingConnections = 0x10000;
+    unsigned long value = 0;
+    const auto [end, error] = std::from_chars(flags.data(), flags.data() + flags.size(), value, 16);
+    return error == std::errc{} && (value & kAcceptingConnections) != 0;
+}
+
+// The single-instance pipe among the sockets the process listens on.
+std::string instancePipeOf(const std::set<std::string>& inodes, const std::string& table) {
+    const std::string prefix = "/tmp/OSL_PIPE_" + std::to_string(getuid()) + "_SingleOfficeIPC_";
+    std::istringstream lines(table);
+    std::string line;
+    std::getline(lines, line);
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string slot, references, protocol, flags, type, state, inode, path;
+        if (fields >> slot >> references >> protocol >> flags >> type >> state >> inode >> path &&
+            listening(flags) && inodes.contains(inode) && path.starts_with(prefix)) {
+            return path;
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+std::vector<RunningOffice> findOwnOffices(const OfficeFilter& consider) {
+    std::vector<RunningOffice> offices;
+    std::string table;
+    std::error_code error;
+    for (fs::directory_iterator entry("/proc", error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        const fs::path process = entry->path();
+        std::error_code ignored;
+        // The kernel's own record of the program, which the process cannot change.
+        const fs::path program = fs::read_symlink(process / "exe", ignored);
+        if (ignored || program.filename() != "soffice.bin" || !program.is_absolute() ||
+            !runsAsUs(process)) {
+            continue;
+        }
+        const auto profile = profileOf(contents(process / "cmdline"));
+        const fs::path launcher = program.parent_path() / "soffice";
+        if (!profile || !trustedLauncher(launcher) || (consider && !consider(*profile))) {
+            continue;
+        }
+        if (table.empty()) {
+            table = contents("/proc/net/unix");
+        }
+        const std::string pipe = instancePipeOf(socketInodes(process), table);
+        if (pipe.empty()) {
+            continue;
+        }
+        offices.push_back({static_cast<pid_t>(std::stol(name)), launcher.string(), *profile, pipe});
+    }
+    return offices;
+}
+
+} // namespace quillmark

@@ -1,0 +1,31 @@
+#pragma once
+// Finds the LibreOffice processes of this user that an export may ask to accept its pipe.
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <vector>
+
+namespace quillmark {
+
+// A running office of this user, with what it takes to ask it to accept a pipe.
+struct RunningOffice {
+    pid_t pid = 0;
+    // The launcher "soffice" in the program folder of the office's own soffice.bin.
+    std::string launcher;
+    // The UserInstallation URL the office runs with; empty for the default profile.
+    std::string profile;
+    // The office's single-instance pipe, through which its launcher hands arguments over.
+    std::string instancePipe;
+};
+
+// Which offices may be asked, by their profile URL (empty for the default profile).
+using OfficeFilter = std::function<bool(std::string_view profile)>;
+
+// Every soffice.bin that runs as this user, with a launcher owned by root or this user that
+// only its owner may change, a profile URL that is plainly a local file URL, and a listening
+// single-instance pipe. An office that fails any check is left out, never guessed at.
+std::vector<RunningOffice> findOwnOffices(const OfficeFilter& consider);
+
+} // namespace quillmark

@@ -1,0 +1,31 @@
+#pragma once
+// The UNO connection over a socket that the export has connected and checked itself.
+
+#include "unix_socket.h"
+
+#include <com/sun/star/connection/XConnection.hpp>
+#include <cppuhelper/implbase1.hxx>
+
+#include <memory>
+
+namespace quillmark {
+
+// Hands the bridge a socket whose owner and peer were checked before a single byte went out;
+// the office's own connector would open a socket of its own without those checks. Closing it
+// only shuts the socket down: the bridge's reader may still be in a read on it.
+class SocketConnection : public cppu::WeakImplHelper1<com::sun::star::connection::XConnection> {
+public:
+    explicit SocketConnection(std::shared_ptr<UnixSocket> socket);
+
+    sal_Int32 SAL_CALL read(com::sun::star::uno::Sequence<sal_Int8>& bytes,
+                            sal_Int32 count) override;
+    void SAL_CALL write(const com::sun::star::uno::Sequence<sal_Int8>& bytes) override;
+    void SAL_CALL flush() override;
+    void SAL_CALL close() override;
+    rtl::OUString SAL_CALL getDescription() override;
+
+private:
+    std::shared_ptr<UnixSocket> socket_;
+};
+
+} // namespace quillmark

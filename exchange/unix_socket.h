@@ -1,0 +1,49 @@
+#pragma once
+// The local sockets through which the office is reached, checked to be this user's own.
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <variant>
+
+namespace quillmark {
+
+class ExportAbort;
+
+// A connected stream socket, closed when its last owner lets go of it. Shutting it down ends
+// every read and write on it, now and later, while the descriptor stays reserved, so another
+// thread still reading can never end up reading from a descriptor reused for something else.
+class UnixSocket {
+public:
+    explicit UnixSocket(int fd) : fd_(fd) {}
+    ~UnixSocket();
+    UnixSocket(const UnixSocket&) = delete;
+    UnixSocket& operator=(const UnixSocket&) = delete;
+
+    int fd() const { return fd_; }
+    void shutDown();
+
+private:
+    int fd_;
+};
+
+// The path of this user's office pipe of that name: the office's runtime puts it in /tmp.
+std::string pipeSocketPath(std::string_view pipeName);
+
+// Why no connection was made. Absent: nothing listens there (no file, or a stale one left by
+// an office that has gone). Foreign: the file or the process listening on it is not this
+// user's, or not the process expected. NoAnswer: the listener's queue stayed full until the
+// time limit, or the export was aborted.
+enum class SocketRefusal { Absent, Foreign, NoAnswer };
+
+// Connects to the socket at path without sending anything. The file must be a socket owned by
+// this user (checked without following links), and the listening peer must run as this user
+// (checked on the connection itself, which also covers a file swapped after the check); when
+// expectedPeer is given, it must also be that process. The result is a blocking socket.
+std::variant<std::shared_ptr<UnixSocket>, SocketRefusal>
+connectOwnSocket(const std::string& path, const ExportAbort& abort,
+                 std::chrono::steady_clock::time_point deadline, pid_t expectedPeer = 0);
+
+} // namespace quillmark

@@ -1,0 +1,41 @@
+# Installs the build into an empty PREFIX and checks what lands there: exactly the expected
+# files, a program whose run path names only the office's program folder and whose libraries
+# all resolve, and a desktop entry and metadata that the validators accept where installed.
+include(${CMAKE_CURRENT_LIST_DIR}/runpath_check.cmake)
+string(REPLACE "," ";" expected "${EXPECTED_FILES}")
+
+file(REMOVE_RECURSE ${PREFIX})
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
+                OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
+
+file(GLOB_RECURSE found LIST_DIRECTORIES false RELATIVE ${PREFIX} ${PREFIX}/*)
+check_file_list("${found}" "${expected}")
+
+set(program ${PREFIX}/bin/quillmark)
+file(GET_RUNTIME_DEPENDENCIES EXECUTABLES ${program}
+     RESOLVED_DEPENDENCIES_VAR resolved UNRESOLVED_DEPENDENCIES_VAR unresolved)
+if(unresolved)
+    message(FATAL_ERROR "libraries of ${program} not found: ${unresolved}")
+endif()
+check_runpath(${program} ${OFFICE_PROGRAM})
+
+execute_process(COMMAND ${DESKTOP_FILE_VALIDATE}
+                        ${PREFIX}/share/applications/${APP_ID}.desktop
+                RESULT_VARIABLE result OUTPUT_VARIABLE said ERROR_VARIABLE said)
+if(NOT result EQUAL 0 OR NOT said STREQUAL "")
+    message(FATAL_ERROR "installed desktop entry:\n${said}")
+endif()
+# The tree check also matches the metadata's launchable to the installed desktop entry.
+execute_process(COMMAND ${APPSTREAMCLI} validate-tree --no-net ${PREFIX}
+                RESULT_VARIABLE result OUTPUT_VARIABLE said ERROR_VARIABLE said)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "installed metadata:\n${said}")
+endif()
+
+foreach(compressed share/man/man1/quillmark.1.gz share/doc/quillmark/changelog.gz)
+    file(READ ${PREFIX}/${compressed} magic LIMIT 2 HEX)
+    if(NOT magic STREQUAL "1f8b")
+        message(FATAL_ERROR "${compressed} is not gzip-compressed")
+    endif()
+endforeach()
+file(REMOVE_RECURSE ${PREFIX})

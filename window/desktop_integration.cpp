@@ -1,0 +1,36 @@
+#include "desktop_integration.h"
+
+#include "program_identity.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+namespace quillmark {
+
+QIcon programIcon() {
+    return QIcon(QStringLiteral(":/quillmark/icon.svg"));
+}
+
+bool installQtTranslations(QApplication& app, const QLocale& locale) {
+    auto* translator = new QTranslator(&app);
+    if (!translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    QApplication::installTranslator(translator);
+    return true;
+}
+
+void joinDesktop(QApplication& app) {
+    QApplication::setApplicationName(QStringLiteral("Quillmark"));
+    QApplication::setApplicationVersion(QString::fromLatin1(kProgramVersion));
+    // A desktop shell matches the window to its menu entry by this name.
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopId));
+    QApplication::setWindowIcon(programIcon());
+    installQtTranslations(app, QLocale());
+}
+
+} // namespace quillmark
