@@ -115,7 +115,17 @@ for name in "${order[@]}"; do
         floor_name="Qt's reader"
         row "$name decode (ms)" "$loader" "$qt (Qt's reader)" "$(ratio "$loader" "$qt")"
     fi
-    row "$name completeness check (ms)" "$check" "–" "$(awk -v c="$check" -v d="$loader" 'BEGIN { printf "%.1f %% of the decode", 100 * c / d }')"
+    share=$(awk -v c="$check" -v d="$loader" 'BEGIN { printf "%.1f %%", 100 * c / d }')
+    if [[ "$name" == *.jpg ]]; then
+        # The loader takes the decoder's own warning for an early end; it walks the bytes
+        # only after a warning of another kind.
+        row "$name completeness check (ms)" "0 (decoder's warning)" "–" \
+            "0 % of the decode; the byte walk, kept for other warnings: $check ms, $share"
+    elif [[ "$name" == *.png ]]; then
+        row "$name completeness check (ms)" "0 (the decoder's own)" "–" "0 % of the decode"
+    else
+        row "$name completeness check (ms)" "$check" "–" "$share of the decode"
+    fi
 
     loads=() stalls=() peaks=() helds=() befores=()
     for _ in $(seq "$rounds"); do

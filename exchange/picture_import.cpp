@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -173,23 +174,32 @@ PictureLoad loadPicture(const QString& fileName, PictureLoadProgress& progress) 
         }
     }
 
-    // JPEG and PNG go to their own decoders, straight from the mapped file into the held
-    // picture; whatever they leave goes to Qt's reader below.
-    if (format == "jpeg" || format == "png") {
-        const QImageIOHandler::Transformations transformation = reader.transformation();
-        const uchar* data = file.map(0, file.size());
-        if (data != nullptr) {
-            Decoded decoded = format == "jpeg" ? decodeJpeg(data, file.size(), progress)
-                                               : decodePng(data, file.size(), progress);
+    // JPEG and PNG go to their own decoders, straight into the held picture: JPEG from the
+    // mapped file, PNG read as it goes. Whatever they leave goes to Qt's reader below.
+    const QImageIOHandler::Transformations transformation = reader.transformation();
+    std::optional<Decoded> decoded;
+    if (format == "jpeg") {
+        if (const uchar* data = file.map(0, file.size())) {
+            decoded = decodeJpeg(data, file.size(), progress);
             file.unmap(const_cast<uchar*>(data));
-            if (const auto* failed = std::get_if<DecodeFailure>(&decoded)) {
-                return failureOf(*failed, fileName);
-            }
-            if (auto* image = std::get_if<QImage>(&decoded)) {
-                turnUpright(*image, transformation);
-                return std::move(*image);
-            }
         }
+    } else if (format == "png") {
+        decoded = decodePng(file, progress);
+    }
+    if (decoded) {
+        if (const auto* failed = std::get_if<DecodeFailure>(&*decoded)) {
+            return failureOf(*failed, fileName);
+        }
+        if (auto* image = std::get_if<QImage>(&*decoded)) {
+            turnUpright(*image, transformation);
+            return std::move(*image);
+        }
+        // Left to Qt's reader, which reads from the start again.
+        if (!file.seek(0)) {
+            return failure("\u201c%1\u201d cannot be read again.", fileName);
+        }
+        reader.setDevice(&file);
+        reader.setAutoTransform(true);
     }
 
     if (!pictureFileIsComplete(file, format)) {

@@ -1,5 +1,7 @@
 #include "png_decoder.h"
 
+#include <QIODevice>
+
 #include <spng.h>
 
 #include <memory>
@@ -11,22 +13,42 @@ struct ContextFree {
     void operator()(spng_ctx* context) const { spng_ctx_free(context); }
 };
 
+int readFrom(spng_ctx*, void* user, void* destination, size_t length) {
+    auto* file = static_cast<QIODevice*>(user);
+    auto* into = static_cast<char*>(destination);
+    while (length > 0) {
+        const qint64 got = file->read(into, qint64(length));
+        if (got < 0) {
+            return SPNG_IO_ERROR;
+        }
+        if (got == 0) {
+            return SPNG_IO_EOF;
+        }
+        into += got;
+        length -= size_t(got);
+    }
+    return 0;
+}
+
 DecodeFailure failureOf(int code) {
     // The data ran out, or a chunk claims more bytes than the file has left.
-    const bool endsEarly = code == SPNG_EIO || code == SPNG_ECHUNK_STDLEN;
+    const bool endsEarly = code == SPNG_IO_EOF || code == SPNG_EIO || code == SPNG_ECHUNK_STDLEN;
     return DecodeFailure{endsEarly ? DecodeFault::EndsEarly : DecodeFault::Unreadable,
                          QString::fromLocal8Bit(spng_strerror(code))};
 }
 
 } // namespace
 
-Decoded decodePng(const uchar* data, qint64 size, PictureLoadProgress& progress) {
+Decoded decodePng(QIODevice& file, PictureLoadProgress& progress) {
     const std::unique_ptr<spng_ctx, ContextFree> context(spng_ctx_new(0));
     if (!context) {
         return DecodeFailure{DecodeFault::Unreadable, QStringLiteral("out of memory")};
     }
     spng_ctx* ctx = context.get();
-    if (const int code = spng_set_png_buffer(ctx, data, static_cast<size_t>(size))) {
+    if (!file.seek(0)) {
+        return DecodeFailure{DecodeFault::Unreadable, file.errorString()};
+    }
+    if (const int code = spng_set_png_stream(ctx, readFrom, &file)) {
         return failureOf(code);
     }
     spng_ihdr header{};

@@ -59,6 +59,8 @@ void PictureImportTest::loads_data() {
     QTest::newRow("PNG, not in the filter")
         << "chart.png" << QByteArray("png") << QSize(900, 800) << colour << 24;
     QTest::newRow("grey PNG") << "grey.png" << QByteArray("png") << QSize(90, 80) << grey << 8;
+    QTest::newRow("16-bit grey PNG, read by Qt's reader")
+        << "grey16.png" << QByteArray("png") << QSize(30, 20) << QImage::Format_Grayscale16 << 8;
     QTest::newRow("PNG with transparency")
         << "alpha.png" << QByteArray("png") << QSize(90, 80) << QImage::Format_ARGB32 << 32;
     QTest::newRow("upper-case name")
