@@ -29,6 +29,8 @@
 #include <sstream>
 #include <stdexcept>
 #include <string_view>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -154,6 +156,31 @@ PrivateDisplay::PrivateDisplay() {
         throw std::runtime_error("the X server did not start");
     }
     name_ = ":" + number;
+    // The server names its display once it listens, yet under a loaded machine an office
+    // started at once has been seen to find no display: wait until a client gets through.
+    const std::string socketPath = "/tmp/.X11-unix/X" + number;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (;;) {
+        const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        socketPath.copy(address.sun_path, sizeof(address.sun_path) - 1);
+        const bool reached =
+            probe >= 0 &&
+            connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+        if (probe >= 0) {
+            close(probe);
+        }
+        if (reached) {
+            break;
+        }
+        if (std::chrono::steady_clock::now() > limit) {
+            ::kill(server_, SIGKILL);
+            waitpid(server_, nullptr, 0);
+            throw std::runtime_error("the X server does not take clients");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
 PrivateDisplay::~PrivateDisplay() {
