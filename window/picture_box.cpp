@@ -74,12 +74,15 @@ void PictureBox::paintEvent(QPaintEvent* event) {
 // hundred pixels, and a copy and a conversion through QImage would cost more than the pixels.
 QImage PictureBox::screenStrip(const QRect& part) {
     const QImage::Format format = picture_.format();
-    if (!convertsByHand(format)) {
+    const size_t pixels = size_t(part.width()) * size_t(part.height());
+    // The buffer stays no larger than a window's worth, whatever a grab of the whole
+    // picture asks for.
+    constexpr size_t kMostKept = size_t(1) << 22;
+    if (!convertsByHand(format) || pixels > kMostKept) {
         return picture_.copy(part).convertToFormat(picture_.hasAlphaChannel()
                                                        ? QImage::Format_ARGB32_Premultiplied
                                                        : QImage::Format_RGB32);
     }
-    const size_t pixels = size_t(part.width()) * size_t(part.height());
     if (strip_.size() < pixels) {
         strip_.resize(pixels);
     }
