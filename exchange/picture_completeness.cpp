@@ -1,5 +1,7 @@
 #include "picture_completeness.h"
 
+#include <cstring>
+
 namespace quillmark {
 namespace {
 
@@ -35,10 +37,16 @@ bool jpegComplete(Bytes b) {
             continue;
         }
         // Entropy-coded data runs to the next marker that is neither a stuffed 0xFF00 nor a
-        // restart marker.
+        // restart marker; only its 0xFF bytes need a look, and memchr finds them fast.
         while (at + 1 < b.size) {
+            const void* ff = std::memchr(b.data + at, 0xFF, size_t(b.size - 1 - at));
+            if (ff == nullptr) {
+                at = b.size;
+                break;
+            }
+            at = static_cast<const uchar*>(ff) - b.data;
             const uchar next = b.at(at + 1);
-            if (b.at(at) == 0xFF && next != 0x00 && (next < 0xD0 || next > 0xD7)) {
+            if (next != 0x00 && (next < 0xD0 || next > 0xD7)) {
                 break;
             }
             ++at;
@@ -126,6 +134,24 @@ bool bmpComplete(Bytes b) {
 
 } // namespace
 
+bool pictureBytesAreComplete(const uchar* data, qint64 size, const QByteArray& format) {
+    const Bytes bytes{data, size};
+    if (format == "jpeg") {
+        return jpegComplete(bytes);
+    }
+    if (format == "gif") {
+        return gifComplete(bytes);
+    }
+    if (format == "bmp") {
+        return bmpComplete(bytes);
+    }
+    return true;
+}
+
+bool jpegBytesComplete(const uchar* data, qint64 size) {
+    return jpegComplete(Bytes{data, size});
+}
+
 bool pictureFileIsComplete(QFile& file, const QByteArray& format) {
     if (format != "jpeg" && format != "gif" && format != "bmp") {
         return true;
@@ -134,10 +160,7 @@ bool pictureFileIsComplete(QFile& file, const QByteArray& format) {
     if (data == nullptr) {
         return true;
     }
-    const Bytes bytes{data, file.size()};
-    const bool complete = format == "jpeg"  ? jpegComplete(bytes)
-                          : format == "gif" ? gifComplete(bytes)
-                                            : bmpComplete(bytes);
+    const bool complete = pictureBytesAreComplete(data, file.size(), format);
     file.unmap(const_cast<uchar*>(data));
     return complete;
 }

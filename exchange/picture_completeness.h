@@ -11,4 +11,11 @@ namespace quillmark {
 // end themselves, and files that cannot be mapped, count as complete.
 bool pictureFileIsComplete(QFile& file, const QByteArray& format);
 
+// The same over the file's bytes, format as Qt's readers name it ("jpeg", "gif", "bmp").
+bool pictureBytesAreComplete(const uchar* data, qint64 size, const QByteArray& format);
+
+// Whether a JPEG's segments lead to its end-of-image marker. The JPEG decoder notices an
+// early end by itself; this serves where its warning does not tell.
+bool jpegBytesComplete(const uchar* data, qint64 size);
+
 } // namespace quillmark

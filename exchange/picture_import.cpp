@@ -1,6 +1,8 @@
 #include "picture_import.h"
 
+#include "jpeg_decoder.h"
 #include "picture_completeness.h"
+#include "png_decoder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -13,6 +15,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,20 +67,73 @@ std::variant<int, PictureLoadError> openRegularFile(const QString& fileName) {
     return fd;
 }
 
-// Bytes the decoded picture needs. The sizes come from the file's header, so the product is
-// checked before it is formed; one beyond every count saturates and is refused all the same.
-qint64 decodedBytes(QSize size, int bitsPerPixel) {
-    const qint64 pixels = qint64(size.width()) * size.height(); // each side below 2^31
-    const qint64 bytesPerPixel = std::max(bitsPerPixel, 8) / 8;
-    if (pixels > std::numeric_limits<qint64>::max() / bytesPerPixel) {
-        return std::numeric_limits<qint64>::max();
+PictureLoadError tooLarge(const QString& fileName, QSize size, qint64 bytes) {
+    return PictureLoadError{
+        tr("\u201c%1\u201d is %2 \u00d7 %3 pixels, which needs %4 MB of memory; "
+           "pictures up to %5 MB can be shown.")
+            .arg(QDir::toNativeSeparators(fileName))
+            .arg(size.width())
+            .arg(size.height())
+            .arg(bytes / (1024 * 1024) + (bytes % (1024 * 1024) != 0 ? 1 : 0))
+            .arg(kPictureAllocationLimitMB)};
+}
+
+PictureLoadError endsEarly(const QString& fileName) {
+    return failure("\u201c%1\u201d could not be read: the file ends before the picture does.",
+                   fileName);
+}
+
+PictureLoadError failureOf(const DecodeFailure& failed, const QString& fileName) {
+    switch (failed.fault) {
+    case DecodeFault::EndsEarly:
+        return endsEarly(fileName);
+    case DecodeFault::TooLarge:
+        return tooLarge(fileName, failed.size, failed.bytes);
+    case DecodeFault::Stopped:
+        return failure("Loading \u201c%1\u201d was stopped.", fileName);
+    case DecodeFault::Unreadable:
+        break;
     }
-    return pixels * bytesPerPixel;
+    return PictureLoadError{tr("\u201c%1\u201d could not be read: %2.")
+                                .arg(QDir::toNativeSeparators(fileName), failed.reason)};
+}
+
+// Turns the picture upright as Qt's readers do for an orientation tag: a quarter turn
+// anticlockwise alone, or the mirroring first and then a quarter turn clockwise.
+void turnUpright(QImage& image, QImageIOHandler::Transformations transformation) {
+    if (transformation == QImageIOHandler::TransformationNone) {
+        return;
+    }
+    if (transformation == QImageIOHandler::TransformationRotate270) {
+        image = image.transformed(QTransform().rotate(270));
+        return;
+    }
+    const bool horizontal = transformation.testFlag(QImageIOHandler::TransformationMirror);
+    const bool vertical = transformation.testFlag(QImageIOHandler::TransformationFlip);
+    if (horizontal || vertical) {
+        image.mirror(horizontal, vertical);
+    }
+    if (transformation.testFlag(QImageIOHandler::TransformationRotate90)) {
+        image = image.transformed(QTransform().rotate(90));
+    }
+}
+
+// Qt's readers give colour as four bytes a pixel; the picture is kept in three.
+void toHeldFormat(QImage& image) {
+    const QImage::Format held = heldFormat(image.format());
+    if (held != image.format()) {
+        image.convertTo(held);
+    }
 }
 
 } // namespace
 
 PictureLoad loadPicture(const QString& fileName) {
+    PictureLoadProgress progress;
+    return loadPicture(fileName, progress);
+}
+
+PictureLoad loadPicture(const QString& fileName, PictureLoadProgress& progress) {
     if (fileName.isEmpty()) {
         return PictureLoadError{tr("No picture file was chosen.")};
     }
@@ -112,33 +168,52 @@ PictureLoad loadPicture(const QString& fileName) {
 
     const QSize size = reader.size();
     if (size.isValid()) {
-        const int depth = reader.imageFormat() == QImage::Format_Invalid
-                              ? 32
-                              : QImage::toPixelFormat(reader.imageFormat()).bitsPerPixel();
-        const qint64 bytes = decodedBytes(size, depth);
-        const qint64 limit = qint64(kPictureAllocationLimitMB) * 1024 * 1024;
-        if (bytes > limit) {
-            return PictureLoadError{
-                tr("\u201c%1\u201d is %2 \u00d7 %3 pixels, which needs %4 MB of memory; "
-                   "pictures up to %5 MB can be shown.")
-                    .arg(QDir::toNativeSeparators(fileName))
-                    .arg(size.width())
-                    .arg(size.height())
-                    .arg(bytes / (1024 * 1024) + (bytes % (1024 * 1024) != 0 ? 1 : 0))
-                    .arg(kPictureAllocationLimitMB)};
+        const qint64 bytes = decodedBytes(size, heldBitsPerPixel(reader.imageFormat()));
+        if (bytes > qint64(kPictureAllocationLimitMB) * 1024 * 1024) {
+            return tooLarge(fileName, size, bytes);
         }
     }
 
-    if (!pictureFileIsComplete(file, format)) {
-        return failure("\u201c%1\u201d could not be read: the file ends before the picture does.",
-                       fileName);
+    // JPEG and PNG go to their own decoders, straight into the held picture: JPEG from the
+    // mapped file, PNG read as it goes. Whatever they leave goes to Qt's reader below.
+    const QImageIOHandler::Transformations transformation = reader.transformation();
+    std::optional<Decoded> decoded;
+    if (format == "jpeg") {
+        if (const uchar* data = file.map(0, file.size())) {
+            decoded = decodeJpeg(data, file.size(), progress);
+            file.unmap(const_cast<uchar*>(data));
+        }
+    } else if (format == "png") {
+        decoded = decodePng(file, progress);
+    }
+    if (decoded) {
+        if (const auto* failed = std::get_if<DecodeFailure>(&*decoded)) {
+            return failureOf(*failed, fileName);
+        }
+        if (auto* image = std::get_if<QImage>(&*decoded)) {
+            turnUpright(*image, transformation);
+            return std::move(*image);
+        }
+        // Left to Qt's reader, which reads from the start again.
+        if (!file.seek(0)) {
+            return failure("\u201c%1\u201d cannot be read again.", fileName);
+        }
+        reader.setDevice(&file);
+        reader.setAutoTransform(true);
     }
 
+    if (!pictureFileIsComplete(file, format)) {
+        return endsEarly(fileName);
+    }
+    if (progress.stop) {
+        return failureOf(DecodeFailure{DecodeFault::Stopped}, fileName);
+    }
     QImage image;
     if (!reader.read(&image) || image.isNull()) {
         return PictureLoadError{tr("\u201c%1\u201d could not be read: %2.")
                                     .arg(QDir::toNativeSeparators(fileName), reader.errorString())};
     }
+    toHeldFormat(image);
     return image;
 }
 

@@ -1,16 +1,14 @@
 #pragma once
 // Loads a chart picture from a file, whole or not at all.
 
+#include "picture_decoding.h"
+
 #include <QImage>
 #include <QString>
 
 #include <variant>
 
 namespace quillmark {
-
-// The most memory one decoded picture may take. A 600 dpi scan of an A3 page (7016 x 9921
-// pixels, about 280 MB at four bytes a pixel) must fit with room to spare.
-inline constexpr int kPictureAllocationLimitMB = 1024;
 
 // Why a file gave no picture, as a sentence for the user that names the file.
 struct PictureLoadError {
@@ -20,8 +18,13 @@ struct PictureLoadError {
 using PictureLoad = std::variant<QImage, PictureLoadError>;
 
 // Reads any format Qt's image readers know, the format taken from the content rather than
-// the name, turned upright by its orientation tag. The picture is decoded straight into the
-// returned image; on any failure nothing but the message is returned.
+// the name, turned upright by its orientation tag. JPEG and PNG are decoded straight into
+// the returned image, held as heldFormat() says; on any failure nothing but the message is
+// returned.
 PictureLoad loadPicture(const QString& fileName);
+
+// The same, for a load on another thread: it reports how far it has got through progress
+// and gives up, with a message, soon after progress.stop is set.
+PictureLoad loadPicture(const QString& fileName, PictureLoadProgress& progress);
 
 } // namespace quillmark

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages of scripts/packages.txt (or of the list given) that are not
-# installed yet.
+# Installs the Debian packages of a list (scripts/packages.txt unless one is named) that are
+# not installed yet.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 missing=()

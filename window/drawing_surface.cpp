@@ -7,8 +7,21 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <array>
+#include <optional>
 
 namespace quillmark {
+namespace {
+
+// The pixels a frame's outline covers: its four one-pixel edges.
+std::array<QRect, 4> edgesOf(const QRect& frame) {
+    return {QRect(frame.left(), frame.top(), frame.width(), 1),
+            QRect(frame.left(), frame.bottom(), frame.width(), 1),
+            QRect(frame.left(), frame.top(), 1, frame.height()),
+            QRect(frame.right(), frame.top(), 1, frame.height())};
+}
+
+} // namespace
 
 DrawingSurface::DrawingSurface(QWidget* clientArea)
     : QWidget(clientArea), colour_(colourFromNumber(kFrameColour)) {
@@ -44,24 +57,34 @@ void DrawingSurface::clear() {
 }
 
 void DrawingSurface::updateOutline(const QRect& frame) {
-    QRegion edges;
-    edges += QRect(frame.left(), frame.top(), frame.width(), 1);
-    edges += QRect(frame.left(), frame.bottom(), frame.width(), 1);
-    edges += QRect(frame.left(), frame.top(), 1, frame.height());
-    edges += QRect(frame.right(), frame.top(), 1, frame.height());
-    update(edges);
+    QRegion outline;
+    for (const QRect& edge : edgesOf(frame)) {
+        outline += edge;
+    }
+    update(outline);
 }
 
 void DrawingSurface::paintEvent(QPaintEvent* event) {
     if (frames_.empty()) {
         return;
     }
-    QPainter painter(this);
-    painter.setClipRegion(event->region());
-    painter.setPen(QPen(colour_, 1));
-    painter.setBrush(Qt::NoBrush);
-    for (const QRect& frame : frames_) {
-        painter.drawRect(frame.adjusted(0, 0, -1, -1));
+    // Edge by edge, each cut to the exposed rectangle and filled: a few pixels where a
+    // crosshair strip crosses an outline, where stroking the whole outline under a clip of
+    // several rectangles would walk it span by span.
+    std::optional<QPainter> painter;
+    for (const QRect& exposed : event->region()) {
+        for (const QRect& frame : frames_) {
+            for (const QRect& edge : edgesOf(frame)) {
+                const QRect part = edge.intersected(exposed);
+                if (part.isEmpty()) {
+                    continue;
+                }
+                if (!painter) {
+                    painter.emplace(this);
+                }
+                painter->fillRect(part, colour_);
+            }
+        }
     }
 }
 

@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QCompleter>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -180,6 +181,10 @@ Form1::Form1(ExportSettings exportSettings, QWidget* parent)
     targets_ =
         EffectTargets{lblMsg1, surface, txtX[2], txtY[2], Line3, Line4, lblx, lbly, statusBar()};
     statusBar()->setSizeGripEnabled(false);
+    loads_ = std::make_unique<PictureLoadRunner>(
+        statusBar(), [](const QString& name, PictureLoadProgress& progress) {
+            return loadPicture(name, progress);
+        });
     resize(twipsToPixels(15240), twipsToPixels(10710) + statusBar()->sizeHint().height());
     cmdImport->setFocus();
 
@@ -213,12 +218,19 @@ void Form1::cmdImport_Click() {
     }
     const QString fileName = cmd->selectedFiles().constFirst();
     lastPictureFile_ = fileName;
-    PictureLoad loaded = loadPicture(fileName);
-    if (const auto* failure = std::get_if<PictureLoadError>(&loaded)) {
+    // The picture area changes only once the whole file is in; Esc on the way keeps the
+    // picture there was.
+    std::optional<PictureLoad> loaded = loads_->load(fileName);
+    if (!loaded) {
+        statusBar()->showMessage(tr("Loading \u201c%1\u201d was stopped; the picture is unchanged.")
+                                     .arg(QFileInfo(fileName).fileName()));
+        return;
+    }
+    if (const auto* failure = std::get_if<PictureLoadError>(&*loaded)) {
         statusBar()->showMessage(failure->message);
         return;
     }
-    Image1->setPicture(std::get<QImage>(std::move(loaded)));
+    Image1->setPicture(std::get<QImage>(std::move(*loaded)));
     statusBar()->clearMessage();
 }
 

@@ -4,11 +4,13 @@
 #include "actions.h"
 #include "digitizer_state.h"
 #include "effect_applier.h"
+#include "picture_load_runner.h"
 #include "spreadsheet_export.h"
 
 #include <QMainWindow>
 
 #include <array>
+#include <memory>
 
 class QCheckBox;
 class QFileDialog;
@@ -33,6 +35,8 @@ public:
     // The open dialog, made at the first import and kept until the window goes.
     QFileDialog* fileDialog() const { return cmd; }
     QWidget* clientArea() const { return client; }
+    // What Import Curve loads its picture with; tests put in a load they hold up at will.
+    void setPictureLoader(PictureLoader loader) { loads_->setLoader(std::move(loader)); }
 
     // The controls, under the names the layout gives them; arrays indexed as it says.
     QPushButton* cmdImport = nullptr;
@@ -75,6 +79,7 @@ private:
     DigitizerState state_;
     ExportSettings exportSettings_;
     QString lastPictureFile_;
+    std::unique_ptr<PictureLoadRunner> loads_;
 };
 
 } // namespace quillmark

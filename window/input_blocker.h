@@ -3,6 +3,8 @@
 
 #include <QObject>
 
+#include <functional>
+
 class QEvent;
 
 namespace quillmark {
@@ -12,13 +14,17 @@ namespace quillmark {
 // the window under the work it waits for.
 class InputBlocker : public QObject {
 public:
-    InputBlocker();
+    // onEscape, when given, is called for each press of Esc, which is dropped all the same.
+    explicit InputBlocker(std::function<void()> onEscape = {});
     ~InputBlocker() override;
     InputBlocker(const InputBlocker&) = delete;
     InputBlocker& operator=(const InputBlocker&) = delete;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::function<void()> onEscape_;
 };
 
 } // namespace quillmark

@@ -28,6 +28,9 @@ void LineShape::setEnds(WindowPoint from, WindowPoint to) {
     // length still shows its one pixel.
     const int width = std::max(std::abs(b.x() - a.x()), 1);
     const int height = std::max(std::abs(b.y() - a.y()), 1);
+    // A level or upright line fills its whole rectangle, so what lies beneath it need not be
+    // painted where it lands.
+    setAttribute(Qt::WA_OpaquePaintEvent, width == 1 || height == 1);
     setGeometry(std::min(a.x(), b.x()), std::min(a.y(), b.y()), width, height);
 }
 

@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QWidget>
 
+#include <vector>
+
 namespace quillmark {
 
 class PictureBox : public QWidget {
@@ -30,7 +32,10 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
+    QImage screenStrip(const QRect& part);
+
     QImage picture_;
+    std::vector<quint32> strip_;
 };
 
 } // namespace quillmark

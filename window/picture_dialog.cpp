@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFileSystemModel>
 #include <QSortFilterProxyModel>
 
@@ -22,6 +23,25 @@ protected:
     }
 };
 
+// Names a file's type by its suffix alone. Qt's own provider asks the MIME database, which
+// reads the start of every file in the folder and keeps doing so in the background long
+// after the dialog has closed, while the user digitizes.
+class TypeFromName : public QFileIconProvider {
+public:
+    QIcon icon(const QFileInfo& info) const override {
+        return QFileIconProvider::icon(info.isDir() ? Folder : File);
+    }
+    QString type(const QFileInfo& info) const override {
+        if (info.isDir()) {
+            return QCoreApplication::translate("Form1", "Folder");
+        }
+        const QString suffix = info.suffix().toUpper();
+        return suffix.isEmpty() ? QCoreApplication::translate("Form1", "File")
+                                : QCoreApplication::translate("Form1", "%1 File").arg(suffix);
+    }
+    using QFileIconProvider::icon;
+};
+
 } // namespace
 
 QFileDialog* makePictureDialog(QWidget* parent) {
@@ -30,6 +50,10 @@ QFileDialog* makePictureDialog(QWidget* parent) {
     dialog->setOption(QFileDialog::HideNameFilterDetails);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFile);
+    // The dialog does not take ownership of its icon provider.
+    auto* icons = new TypeFromName;
+    QObject::connect(dialog, &QObject::destroyed, [icons] { delete icons; });
+    dialog->setIconProvider(icons);
     auto* matching = new MatchingNamesOnly(dialog);
     dialog->setProxyModel(matching);
     if (auto* files = qobject_cast<QFileSystemModel*>(matching->sourceModel())) {

@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
 #include <set>
 #include <sys/stat.h>
 
@@ -56,6 +57,42 @@ void importThroughDialog(Form1& form, const QString& path) {
     QTest::mouseClick(form.cmdImport, Qt::LeftButton);
 }
 
+// A load held up until the test lets it go, at 42 % meanwhile; Esc stops it as any load.
+class HeldLoad {
+public:
+    std::atomic<bool> release{false};
+    PictureLoader loader() {
+        return [this](const QString& name, PictureLoadProgress& progress) {
+            progress.permille = 420;
+            while (!release && !progress.stop) {
+                QThread::msleep(5);
+            }
+            return loadPicture(name, progress);
+        };
+    }
+};
+
+// Once the status line shows the load's progress: records it, gives the window a click on
+// Collect Data, Alt+M and a press and a move on the picture, then calls after().
+void whileLoading(Form1& form, QString& shown, std::function<void()> after) {
+    auto* poll = new QTimer(&form);
+    QObject::connect(poll, &QTimer::timeout, &form, [&form, &shown, poll, after] {
+        const QString message = form.statusBar()->currentMessage();
+        if (!message.startsWith("Loading") || message.contains("stopped")) {
+            return;
+        }
+        poll->deleteLater();
+        shown = message;
+        const QPoint collect = form.cmdCollect->mapTo(&form, form.cmdCollect->rect().center());
+        QTest::mouseClick(form.windowHandle(), Qt::LeftButton, {}, collect);
+        QTest::keyClick(form.windowHandle(), Qt::Key_M, Qt::AltModifier);
+        press(form, onPicture(form, {60, 50}));
+        move(form, onPicture(form, {70, 40}));
+        after();
+    });
+    poll->start(20);
+}
+
 std::set<QString> listedNames(QFileDialog* dialog) {
     std::set<QString> names;
     auto* list = dialog->findChild<QListView*>("listView");
@@ -79,6 +116,7 @@ private slots:
     void dialogOffersTheTwoFilters();
     void cancelAndTheRememberedName();
     void openButtonTakesATypedNameOfAnyFormat();
+    void slowLoadTakesEscAndNoOtherInput();
 
 private:
     QString file(const QString& name) const { return dir_.filePath(name); }
@@ -271,6 +309,42 @@ void ImportTest::openButtonTakesATypedNameOfAnyFormat() {
     QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
     QVERIFY(openEnabled);
     QCOMPARE(form->Image1->size(), QSize(1200, 900));
+}
+
+// A load that takes its time shows its progress, drops every input but Esc, and Esc keeps
+// the picture there was; the next try loads, and what was typed meanwhile is lost too.
+void ImportTest::slowLoadTakesEscAndNoOtherInput() {
+    HeldLoad held; // outlives the window, which waits for a load it abandoned
+    auto form = shownForm();
+    QVERIFY(form);
+    importThroughDialog(*form, file("small.jpg"));
+    QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+    QTest::mouseClick(form->cmdMargine, Qt::LeftButton);
+    press(*form, onPicture(*form, {20, 20}));
+    press(*form, onPicture(*form, {220, 140}));
+    const DigitizerState state = form->state();
+    QCOMPARE(state.cornerCount, 2);
+    const qint64 picture = form->Image1->picture().cacheKey();
+    form->setPictureLoader(held.loader());
+
+    QString shown;
+    whileLoading(*form, shown, [&form] { QTest::keyClick(form->windowHandle(), Qt::Key_Escape); });
+    importThroughDialog(*form, file("big.png"));
+    QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+    QCOMPARE(shown, QString("Loading \u201cbig.png\u201d \u2026 42 % \u2013 Esc stops it."));
+    QCOMPARE(form->statusBar()->currentMessage(),
+             QString("Loading \u201cbig.png\u201d was stopped; the picture is unchanged."));
+    QCOMPARE(form->Image1->picture().cacheKey(), picture);
+    QCOMPARE(form->Image1->size(), QSize(300, 200));
+    QCOMPARE(form->state(), state);
+
+    whileLoading(*form, shown, [&held] { held.release = true; });
+    importThroughDialog(*form, file("big.png"));
+    QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+    QCOMPARE(form->Image1->size(), QSize(1200, 900));
+    QCOMPARE(form->statusBar()->currentMessage(), QString());
+    QCOMPARE(form->state(), state);
+    QVERIFY(form->isVisible());
 }
 
 QTEST_MAIN(ImportTest)

@@ -275,22 +275,34 @@ void WorkflowTest::pictureOnePixelPerLogicalPixel() {
     QVERIFY(form);
     QImage picture(40, 30, QImage::Format_RGB32);
     picture.fill(Qt::white);
-    picture.setPixelColor(7, 5, Qt::red);
+    picture.setPixelColor(7, 5, QColor(200, 30, 60));
     picture.setPixelColor(39, 29, Qt::green);
-    form->Image1->setPicture(picture);
-    QCOMPARE(form->Image1->size(), QSize(40, 30));
+    // The formats a picture is held in: as drawn, colour at 3 bytes, grey at 1.
+    struct Held {
+        const char* name;
+        QImage::Format format;
+    };
+    for (const Held& c :
+         {Held{"RGB32", QImage::Format_RGB32}, Held{"RGB888", QImage::Format_RGB888},
+          Held{"Grayscale8", QImage::Format_Grayscale8}}) {
+        qInfo("held as %s", c.name);
+        const QImage held = picture.convertToFormat(c.format);
+        form->Image1->setPicture(held);
+        QCOMPARE(form->Image1->size(), QSize(40, 30));
 
-    const QImage shown = form->Image1->grab().toImage();
-    const qreal ratio = form->devicePixelRatioF();
-    QCOMPARE(shown.size(), (QSizeF(40, 30) * ratio).toSize());
-    for (int dy = 0; dy < int(ratio); ++dy) {
-        for (int dx = 0; dx < int(ratio); ++dx) {
-            QCOMPARE(shown.pixelColor(int(7 * ratio) + dx, int(5 * ratio) + dy), QColor(Qt::red));
-            QCOMPARE(shown.pixelColor(int(39 * ratio) + dx, int(29 * ratio) + dy),
-                     QColor(Qt::green));
+        const QImage shown = form->Image1->grab().toImage();
+        const qreal ratio = form->devicePixelRatioF();
+        QCOMPARE(shown.size(), (QSizeF(40, 30) * ratio).toSize());
+        for (int dy = 0; dy < int(ratio); ++dy) {
+            for (int dx = 0; dx < int(ratio); ++dx) {
+                QCOMPARE(shown.pixelColor(int(7 * ratio) + dx, int(5 * ratio) + dy),
+                         held.pixelColor(7, 5));
+                QCOMPARE(shown.pixelColor(int(39 * ratio) + dx, int(29 * ratio) + dy),
+                         held.pixelColor(39, 29));
+            }
         }
+        QCOMPARE(shown.pixelColor(int(8 * ratio), int(5 * ratio)), QColor(Qt::white));
     }
-    QCOMPARE(shown.pixelColor(int(8 * ratio), int(5 * ratio)), QColor(Qt::white));
 
     QTest::mouseClick(form->cmdMargine, Qt::LeftButton);
     press(*form, onPicture(*form, {7, 5}));

@@ -1,0 +1,73 @@
+// Times one picture file three ways, best of several runs each: Qt's own reader as the
+// program used it before, the program's loader, and the completeness check on its own.
+// Prints: qt-reader-ms loader-ms check-ms bytes-per-pixel-held
+//
+//   decode_time FILE [RUNS]
+
+#include "picture_completeness.h"
+#include "picture_import.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImageReader>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <limits>
+
+namespace {
+
+double bestMs(int runs, const std::function<void()>& work) {
+    double best = std::numeric_limits<double>::max();
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer clock;
+        clock.start();
+        work();
+        best = std::min(best, clock.nsecsElapsed() / 1e6);
+    }
+    return best;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: decode_time FILE [RUNS]\n");
+        return 2;
+    }
+    QGuiApplication app(argc, argv);
+    const QString name = QString::fromLocal8Bit(argv[1]);
+    const int runs = argc > 2 ? std::atoi(argv[2]) : 3;
+    QImageReader::setAllocationLimit(quillmark::kPictureAllocationLimitMB);
+
+    const double qt = bestMs(runs, [&] {
+        QImageReader reader(name);
+        reader.setAutoTransform(true);
+        QImage image;
+        if (!reader.read(&image)) {
+            std::fprintf(stderr, "decode_time: %s\n", qPrintable(reader.errorString()));
+        }
+    });
+    double bytesPerPixel = 0;
+    const double loader = bestMs(runs, [&] {
+        const quillmark::PictureLoad load = quillmark::loadPicture(name);
+        if (const auto* image = std::get_if<QImage>(&load)) {
+            bytesPerPixel =
+                double(image->sizeInBytes()) / (double(image->width()) * image->height());
+        } else {
+            std::fprintf(stderr, "decode_time: %s\n",
+                         qPrintable(std::get<quillmark::PictureLoadError>(load).message));
+        }
+    });
+    const QByteArray format = QImageReader::imageFormat(name);
+    const double check = bestMs(runs, [&] {
+        QFile file(name);
+        if (file.open(QIODevice::ReadOnly)) {
+            static_cast<void>(quillmark::pictureFileIsComplete(file, format));
+        }
+    });
+    std::printf("%.1f %.1f %.2f %.2f\n", qt, loader, check, bytesPerPixel);
+    return 0;
+}

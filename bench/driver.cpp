@@ -1,0 +1,483 @@
+// Drives a program under X as the user would, through the XTest extension, and measures it
+// from outside: the time from its start to its mapped window, the CPU it spends on pointer
+// moves, and the time from Return in the open dialog to the picture's pixels on the screen,
+// with the longest time its window leaves a ping unanswered and its peak resident memory.
+//
+//   driver start  RUNS PROGRAM...                 median and best ms, start to mapped window
+//   driver moves  PICTURE|- PROGRAM...            CPU microseconds per move (- : no set-up)
+//   driver load   PICTURE PROGRAM...              ms to pixels, longest stall, peak RSS
+//   driver idle   PICTURE PROGRAM...              CPU ms per second, idle after the load
+//
+// PROGRAM is either the program itself or a floor program; with a PICTURE the driver loads
+// it through the open dialog and starts capture first, with the window's own access keys.
+
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+void sleepMs(double ms) {
+    std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(ms));
+}
+
+[[noreturn]] void fail(const std::string& why) {
+    std::fprintf(stderr, "driver: %s\n", why.c_str());
+    std::exit(2);
+}
+
+struct Program {
+    pid_t pid = -1;
+    Window window = 0;
+    int originX = 0; // the window's client area on the root window
+    int originY = 0;
+};
+
+class X {
+public:
+    X() {
+        display_ = XOpenDisplay(nullptr);
+        if (display_ == nullptr) {
+            fail("cannot open the display");
+        }
+        root_ = DefaultRootWindow(display_);
+        // Structure notify too: the toolkit answers a ping to the root window with that mask.
+        XSelectInput(display_, root_, SubstructureNotifyMask | StructureNotifyMask);
+        ping_ = XInternAtom(display_, "_NET_WM_PING", False);
+        protocols_ = XInternAtom(display_, "WM_PROTOCOLS", False);
+        XSync(display_, False);
+    }
+    ~X() { XCloseDisplay(display_); }
+
+    Display* display() const { return display_; }
+
+    // Waits for the next top-level window to be mapped; 0 after the time is up.
+    Window waitMapped(double timeoutMs) {
+        const auto start = Clock::now();
+        while (msSince(start) < timeoutMs) {
+            XEvent event;
+            if (!nextEvent(event, timeoutMs - msSince(start))) {
+                break;
+            }
+            if (event.type == MapNotify && !event.xmap.override_redirect) {
+                return event.xmap.window;
+            }
+        }
+        return 0;
+    }
+
+    // Whether the window is unmapped or destroyed within the time.
+    bool waitUnmapped(Window window, double timeoutMs) {
+        const auto start = Clock::now();
+        while (msSince(start) < timeoutMs) {
+            XEvent event;
+            if (!nextEvent(event, timeoutMs - msSince(start))) {
+                break;
+            }
+            if ((event.type == UnmapNotify && event.xunmap.window == window) ||
+                (event.type == DestroyNotify && event.xdestroywindow.window == window)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // As a window manager would: the toolkit takes a window for active only once it has the
+    // input focus explicitly.
+    void focus(Window window) {
+        XSetInputFocus(display_, window, RevertToParent, CurrentTime);
+        XFlush(display_);
+    }
+
+    void origin(Program& program) {
+        Window child;
+        XTranslateCoordinates(display_, program.window, root_, 0, 0, &program.originX,
+                              &program.originY, &child);
+    }
+
+    void key(KeySym symbol, bool withAlt = false) {
+        const KeyCode alt = XKeysymToKeycode(display_, XK_Alt_L);
+        const KeyCode code = XKeysymToKeycode(display_, symbol);
+        if (withAlt) {
+            XTestFakeKeyEvent(display_, alt, True, CurrentTime);
+        }
+        XTestFakeKeyEvent(display_, code, True, CurrentTime);
+        XTestFakeKeyEvent(display_, code, False, CurrentTime);
+        if (withAlt) {
+            XTestFakeKeyEvent(display_, alt, False, CurrentTime);
+        }
+        XFlush(display_);
+    }
+
+    // Lower-case letters, digits, '/', '.', '-' and '_' only.
+    void type(const std::string& text) {
+        for (char c : text) {
+            KeySym symbol = static_cast<KeySym>(static_cast<unsigned char>(c));
+            if (c == '/')
+                symbol = XK_slash;
+            if (c == '.')
+                symbol = XK_period;
+            if (c == '-')
+                symbol = XK_minus;
+            if (c == '_')
+                symbol = XK_underscore;
+            const bool shift = c == '_';
+            const KeyCode shiftCode = XKeysymToKeycode(display_, XK_Shift_L);
+            if (shift)
+                XTestFakeKeyEvent(display_, shiftCode, True, CurrentTime);
+            key(symbol);
+            if (shift)
+                XTestFakeKeyEvent(display_, shiftCode, False, CurrentTime);
+            XFlush(display_);
+            sleepMs(4);
+        }
+    }
+
+    void moveTo(int x, int y) {
+        XTestFakeMotionEvent(display_, DefaultScreen(display_), x, y, CurrentTime);
+        XFlush(display_);
+    }
+
+    void click(int x, int y) {
+        moveTo(x, y);
+        sleepMs(30);
+        XTestFakeButtonEvent(display_, 1, True, CurrentTime);
+        XTestFakeButtonEvent(display_, 1, False, CurrentTime);
+        XFlush(display_);
+        sleepMs(60);
+    }
+
+    unsigned long pixel(Window window, int x, int y) {
+        XImage* image = XGetImage(display_, window, x, y, 1, 1, AllPlanes, ZPixmap);
+        if (image == nullptr) {
+            return 0;
+        }
+        const unsigned long value = XGetPixel(image, 0, 0) & 0xFFFFFF;
+        XDestroyImage(image);
+        return value;
+    }
+
+    // Sends the window manager's ping that the toolkit answers from its event loop; returns
+    // the ms until the answer, or the time given when none came.
+    double ping(Window window, double timeoutMs) {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = protocols_;
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = static_cast<long>(ping_);
+        event.xclient.data.l[1] = static_cast<long>(++pingStamp_);
+        event.xclient.data.l[2] = static_cast<long>(window);
+        const auto start = Clock::now();
+        XSendEvent(display_, window, False, NoEventMask, &event);
+        XFlush(display_);
+        while (msSince(start) < timeoutMs) {
+            XEvent answer;
+            if (!nextEvent(answer, timeoutMs - msSince(start))) {
+                break;
+            }
+            if (answer.type == ClientMessage && answer.xclient.window == root_ &&
+                static_cast<Atom>(answer.xclient.data.l[0]) == ping_ &&
+                answer.xclient.data.l[1] == static_cast<long>(pingStamp_)) {
+                return msSince(start);
+            }
+        }
+        return timeoutMs;
+    }
+
+    void drain() {
+        while (XPending(display_) > 0) {
+            XEvent event;
+            XNextEvent(display_, &event);
+        }
+    }
+
+private:
+    bool nextEvent(XEvent& event, double timeoutMs) {
+        if (XPending(display_) == 0) {
+            pollfd fd{ConnectionNumber(display_), POLLIN, 0};
+            if (poll(&fd, 1, std::max(1, static_cast<int>(timeoutMs))) <= 0) {
+                return false;
+            }
+        }
+        XNextEvent(display_, &event);
+        return true;
+    }
+
+    Display* display_ = nullptr;
+    Window root_ = 0;
+    Atom ping_ = 0;
+    Atom protocols_ = 0;
+    unsigned long pingStamp_ = 0;
+};
+
+pid_t launch(char** argv) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execv(argv[0], argv);
+        _exit(127);
+    }
+    return pid;
+}
+
+void finish(Program& program) {
+    if (program.pid > 0) {
+        kill(program.pid, SIGTERM);
+        waitpid(program.pid, nullptr, 0);
+        program.pid = -1;
+    }
+}
+
+Program start(X& x, char** argv) {
+    Program program;
+    x.drain();
+    program.pid = launch(argv);
+    program.window = x.waitMapped(10000);
+    if (program.window == 0) {
+        finish(program);
+        fail(std::string("no window from ") + argv[0]);
+    }
+    sleepMs(400); // the first paint and the toolkit's start-up work
+    x.origin(program);
+    x.focus(program.window);
+    sleepMs(100);
+    return program;
+}
+
+// utime + stime of every thread of the process, in microseconds.
+double cpuMicroseconds(pid_t pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    std::string all((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const auto close = all.rfind(')');
+    std::istringstream fields(all.substr(close + 2));
+    std::string field;
+    double utime = 0, stime = 0;
+    for (int i = 3; fields >> field; ++i) {
+        if (i == 14)
+            utime = std::stod(field);
+        if (i == 15) {
+            stime = std::stod(field);
+            break;
+        }
+    }
+    return (utime + stime) * 1e6 / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// Until the process has used no CPU for half a second, or ten seconds have passed.
+void waitIdle(pid_t pid) {
+    const auto start = Clock::now();
+    double last = cpuMicroseconds(pid);
+    int quiet = 0;
+    while (quiet < 5 && msSince(start) < 10000) {
+        sleepMs(100);
+        const double now = cpuMicroseconds(pid);
+        quiet = now == last ? quiet + 1 : 0;
+        last = now;
+    }
+}
+
+long statusKb(pid_t pid, const char* field) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(file, line)) {
+        if (line.rfind(field, 0) == 0) {
+            return std::atol(line.c_str() + std::strlen(field) + 1);
+        }
+    }
+    return 0;
+}
+
+// Where the picture's pixel (10, 10) lies in the window: the picture area's top-left corner
+// is at (280, 8) of the client area.
+constexpr int kPictureLeft = 280;
+constexpr int kPictureTop = 8;
+
+struct Loaded {
+    double ms = 0;
+    double longestStallMs = 0;
+};
+
+// Opens the dialog with Alt+I, types the name, presses Return and waits for the picture's
+// pixels; the clock starts at the Return that closes the dialog.
+Loaded loadThroughDialog(X& x, Program& program, const std::string& picture) {
+    const unsigned long empty = x.pixel(program.window, kPictureLeft + 10, kPictureTop + 10);
+    x.key(XK_i, true);
+    const Window dialog = x.waitMapped(10000);
+    if (dialog == 0) {
+        fail("no open dialog");
+    }
+    sleepMs(300);
+    x.focus(dialog);
+    sleepMs(300);
+    x.type(picture);
+    sleepMs(400);
+    Loaded loaded;
+    Clock::time_point returned = Clock::now();
+    for (int tries = 0;; ++tries) {
+        returned = Clock::now();
+        x.key(XK_Return);
+        if (x.waitUnmapped(dialog, 600)) {
+            x.focus(program.window);
+            break;
+        }
+        if (tries == 3) {
+            fail("the dialog did not take the name");
+        }
+    }
+    while (x.pixel(program.window, kPictureLeft + 10, kPictureTop + 10) == empty) {
+        loaded.longestStallMs = std::max(loaded.longestStallMs, x.ping(program.window, 30000));
+        if (msSince(returned) > 60000) {
+            fail("the picture never showed");
+        }
+    }
+    loaded.ms = msSince(returned);
+    return loaded;
+}
+
+int startCommand(int runs, char** argv) {
+    X x;
+    std::vector<double> times;
+    for (int run = 0; run < runs; ++run) {
+        x.drain();
+        const auto begin = Clock::now();
+        Program program;
+        program.pid = launch(argv);
+        program.window = x.waitMapped(10000);
+        times.push_back(msSince(begin));
+        sleepMs(150);
+        finish(program);
+        sleepMs(100);
+    }
+    std::sort(times.begin(), times.end());
+    std::printf("%.2f %.2f\n", times[times.size() / 2], times.front());
+    return 0;
+}
+
+int movesCommand(const std::string& picture, char** argv) {
+    X x;
+    Program program = start(x, argv);
+    int left = 0, top = 0, right = 700, bottom = 640;
+    if (picture != "-") {
+        loadThroughDialog(x, program, picture);
+        sleepMs(300);
+        x.key(XK_m, true);
+        sleepMs(100);
+        x.click(program.originX + kPictureLeft + 20, program.originY + kPictureTop + 20);
+        x.click(program.originX + kPictureLeft + 700, program.originY + kPictureTop + 600);
+        x.key(XK_c, true);
+        sleepMs(100);
+    }
+    left += program.originX + kPictureLeft + 5;
+    right += program.originX + kPictureLeft;
+    top += program.originY + kPictureTop + 5;
+    bottom += program.originY + kPictureTop;
+    // Warm up: the first moves build caches that later moves reuse.
+    for (int i = 0; i < 100; ++i) {
+        x.moveTo(left + (i * 7) % (right - left), top + (i * 5) % (bottom - top));
+        sleepMs(4);
+    }
+    // The moves are timed once the program has settled: what it does once after a load,
+    // such as the open dialog's look at the folder's files, is no part of a move.
+    waitIdle(program.pid);
+    constexpr int kMoves = 2000;
+    const double before = cpuMicroseconds(program.pid);
+    const auto begin = Clock::now();
+    for (int i = 0; i < kMoves; ++i) {
+        x.moveTo(left + (i * 7) % (right - left), top + (i * 5) % (bottom - top));
+        const double due = 4.0 * (i + 1);
+        const double now = msSince(begin);
+        if (due > now) {
+            sleepMs(due - now);
+        }
+    }
+    // Until the program has taken every move: its CPU time stands still.
+    double after = cpuMicroseconds(program.pid);
+    for (;;) {
+        sleepMs(250);
+        const double now = cpuMicroseconds(program.pid);
+        if (now == after) {
+            break;
+        }
+        after = now;
+    }
+    finish(program);
+    std::printf("%.1f\n", (after - before) / kMoves);
+    return 0;
+}
+
+// The CPU the window spends doing nothing, in the five seconds after a picture has loaded.
+int idleCommand(const std::string& picture, char** argv) {
+    X x;
+    Program program = start(x, argv);
+    loadThroughDialog(x, program, picture);
+    sleepMs(1000);
+    const double before = cpuMicroseconds(program.pid);
+    sleepMs(5000);
+    const double after = cpuMicroseconds(program.pid);
+    finish(program);
+    std::printf("%.1f\n", (after - before) / 5000.0);
+    return 0;
+}
+
+int loadCommand(const std::string& picture, char** argv) {
+    X x;
+    Program program = start(x, argv);
+    const long rssBefore = statusKb(program.pid, "VmRSS:");
+    const Loaded loaded = loadThroughDialog(x, program, picture);
+    sleepMs(200);
+    const long peak = statusKb(program.pid, "VmHWM:");
+    const long held = statusKb(program.pid, "VmRSS:");
+    finish(program);
+    std::printf("%.1f %.1f %.1f %.1f %.1f\n", loaded.ms, loaded.longestStallMs, rssBefore / 1024.0,
+                peak / 1024.0, held / 1024.0);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: driver start RUNS PROGRAM... | moves PICTURE|- PROGRAM... | "
+                             "load PICTURE PROGRAM...\n");
+        return 2;
+    }
+    const std::string command = argv[1];
+    if (command == "start") {
+        return startCommand(std::atoi(argv[2]), argv + 3);
+    }
+    if (command == "moves") {
+        return movesCommand(argv[2], argv + 3);
+    }
+    if (command == "idle") {
+        return idleCommand(argv[2], argv + 3);
+    }
+    if (command == "load") {
+        return loadCommand(argv[2], argv + 3);
+    }
+    fail("unknown command " + command);
+}

@@ -1,0 +1,147 @@
+#!/usr/bin/env bash
+# Measures the program against the floor programs, side by side in one run, under its own
+# Xvfb: CPU per pointer move during capture, start to mapped window, picture decode and load
+# times, the longest stall of the window during a load, and memory. Prints one table.
+#
+#   bash bench/run.sh            (BENCH_DISPLAY=:N picks the display, BENCH_ROUNDS the rounds)
+set -euo pipefail
+top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+bash "$top/scripts/ensure-packages.sh"
+bash "$top/scripts/ensure-packages.sh" "$top/bench/packages.txt"
+
+build="$top/build"
+cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMARK_BENCH=ON >/dev/null
+cmake --build "$build" -j "${BENCH_JOBS:-$(nproc)}" --target quillmark floor_window driver decode_time \
+    make_pictures >/dev/null
+app="$build/app/quillmark"
+floor="$build/bench/floor_window"
+driver="$build/bench/driver"
+rounds=${BENCH_ROUNDS:-3}
+
+# Pictures are made here once and kept; the dialog gets their names typed key by key.
+pictures=${QUILLMARK_BENCH_PICTURES:-/tmp/quillmark-bench}
+mkdir -p "$pictures"
+declare -A kinds=(
+    [chart-1000x700.png]="1000 700 colour"
+    [photo-6000x4000.jpg]="6000 4000 colour"
+    [photo-12000x9000.jpg]="12000 9000 colour"
+    [photo-12000x9000.png]="12000 9000 colour"
+    [page-7016x9921-grey.jpg]="7016 9921 grey"
+)
+order=(chart-1000x700.png photo-6000x4000.jpg photo-12000x9000.jpg photo-12000x9000.png
+       page-7016x9921-grey.jpg)
+for name in "${order[@]}"; do
+    if [[ ! -s "$pictures/$name" ]]; then
+        echo "making $name" >&2
+        # shellcheck disable=SC2086
+        QT_QPA_PLATFORM=offscreen "$build/bench/make_pictures" "$pictures/$name" ${kinds[$name]}
+    fi
+done
+
+# An X server of our own, on the first free display unless one is named.
+display=${BENCH_DISPLAY:-}
+if [[ -z "$display" ]]; then
+    for n in $(seq 90 130); do
+        if [[ ! -e /tmp/.X11-unix/X$n && ! -e /tmp/.X$n-lock ]]; then
+            display=":$n"
+            break
+        fi
+    done
+fi
+Xvfb "$display" -screen 0 1920x1200x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+trap 'kill $xvfb 2>/dev/null || true' EXIT
+for _ in $(seq 100); do
+    [[ -e /tmp/.X11-unix/X${display#:} ]] && break
+    sleep 0.05
+done
+export DISPLAY=$display
+runtime=$(mktemp -d)
+trap 'kill $xvfb 2>/dev/null || true; rm -rf "$runtime"' EXIT
+export XDG_RUNTIME_DIR=$runtime
+unset QT_QPA_PLATFORM QT_SCALE_FACTOR
+
+# The program starts in the pictures' folder, as when the user opens it beside them: the open
+# dialog keeps watching the folders it has shown, and a folder that others write into all the
+# time (a build's, /tmp) would charge its changes to every measurement after the first load.
+cd "$pictures"
+
+median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+row() { printf '| %s | %s | %s | %s |\n' "$1" "$2" "$3" "$4"; }
+
+echo "| case | Quillmark | floor | ratio |"
+echo "|---|---|---|---|"
+
+# Pointer moves during capture: 2000 moves 4 ms apart over a 1000 x 700 picture.
+app_moves=() floor_moves=()
+for _ in $(seq "$rounds"); do
+    app_moves+=("$("$driver" moves "$pictures/chart-1000x700.png" "$app")")
+    floor_moves+=("$("$driver" moves - "$floor" pointer)")
+done
+a=$(printf '%s\n' "${app_moves[@]}" | median)
+f=$(printf '%s\n' "${floor_moves[@]}" | median)
+row "CPU per pointer move during capture (µs)" "$a" "$f (mouse tracking, one label)" "$(ratio "$a" "$f")"
+
+# Start to mapped window.
+app_start=() floor_start=()
+for _ in $(seq "$rounds"); do
+    app_start+=("$("$driver" start 7 "$app" | cut -d' ' -f1)")
+    floor_start+=("$("$driver" start 7 "$floor" empty | cut -d' ' -f1)")
+done
+a=$(printf '%s\n' "${app_start[@]}" | median)
+f=$(printf '%s\n' "${floor_start[@]}" | median)
+row "process start to mapped window (ms)" "$a" "$f (empty QWidget, same size)" "$(ratio "$a" "$f")"
+
+# Decoding on its own, then the whole load through the window.
+for name in "${order[@]}"; do
+    file="$pictures/$name"
+    read -r width height kind <<<"${kinds[$name]}"
+    read -r qt loader check held_bpp <<<"$(QT_QPA_PLATFORM=offscreen "$build/bench/decode_time" "$file" "$rounds")"
+    if [[ "$name" == *.jpg ]]; then
+        best=""
+        for _ in $(seq "$rounds"); do
+            start_ns=$(date +%s%N)
+            djpeg $([[ $kind == grey ]] && echo -grayscale) -outfile /dev/null "$file"
+            t=$(( ($(date +%s%N) - start_ns) / 1000 ))
+            [[ -z "$best" || $t -lt $best ]] && best=$t
+        done
+        floor_decode=$(awk -v t="$best" 'BEGIN { printf "%.1f", t / 1000 }')
+        floor_name="djpeg"
+        row "$name decode (ms)" "$loader" "$floor_decode (djpeg); Qt's reader $qt" \
+            "$(ratio "$loader" "$floor_decode"); $(ratio "$loader" "$qt") of Qt's reader"
+    else
+        floor_decode=$qt
+        floor_name="Qt's reader"
+        row "$name decode (ms)" "$loader" "$qt (Qt's reader)" "$(ratio "$loader" "$qt")"
+    fi
+    share=$(awk -v c="$check" -v d="$loader" 'BEGIN { printf "%.1f %%", 100 * c / d }')
+    if [[ "$name" == *.jpg ]]; then
+        # The loader takes the decoder's own warning for an early end; it walks the bytes
+        # only after a warning of another kind.
+        row "$name completeness check (ms)" "0 (decoder's warning)" "–" \
+            "0 % of the decode; the byte walk, kept for other warnings: $check ms, $share"
+    elif [[ "$name" == *.png ]]; then
+        row "$name completeness check (ms)" "0 (the decoder's own)" "–" "0 % of the decode"
+    else
+        row "$name completeness check (ms)" "$check" "–" "$share of the decode"
+    fi
+
+    loads=() stalls=() peaks=() helds=() befores=()
+    for _ in $(seq "$rounds"); do
+        read -r ms stall before peak held <<<"$("$driver" load "$file" "$app")"
+        loads+=("$ms") stalls+=("$stall") peaks+=("$peak") helds+=("$held") befores+=("$before")
+    done
+    ms=$(printf '%s\n' "${loads[@]}" | median)
+    stall=$(printf '%s\n' "${stalls[@]}" | median)
+    peak=$(printf '%s\n' "${peaks[@]}" | median)
+    held=$(printf '%s\n' "${helds[@]}" | median)
+    before=$(printf '%s\n' "${befores[@]}" | median)
+    bpp=$([[ $kind == grey ]] && echo 1 || echo 3)
+    floor_rss=$(awk -v b="$before" -v w="$width" -v h="$height" -v p="$bpp" \
+        'BEGIN { printf "%.1f", b + w * h * p / 1048576 }')
+    row "$name Return to pixels on screen (ms)" "$ms" "$floor_decode ($floor_name decode)" "$(ratio "$ms" "$floor_decode")"
+    row "$name longest window stall during the load (ms)" "$stall" "–" "–"
+    row "$name peak RSS / held RSS (MB)" "$peak / $held" "$floor_rss (window + $bpp B/pixel)" \
+        "$(ratio "$peak" "$floor_rss") / $(ratio "$held" "$floor_rss"); held $held_bpp B/pixel"
+done

@@ -1,0 +1,112 @@
+#include "png_decoder.h"
+
+#include <QIODevice>
+
+#include <spng.h>
+
+#include <memory>
+
+namespace quillmark {
+namespace {
+
+struct ContextFree {
+    void operator()(spng_ctx* context) const { spng_ctx_free(context); }
+};
+
+int readFrom(spng_ctx*, void* user, void* destination, size_t length) {
+    auto* file = static_cast<QIODevice*>(user);
+    auto* into = static_cast<char*>(destination);
+    while (length > 0) {
+        const qint64 got = file->read(into, qint64(length));
+        if (got < 0) {
+            return SPNG_IO_ERROR;
+        }
+        if (got == 0) {
+            return SPNG_IO_EOF;
+        }
+        into += got;
+        length -= size_t(got);
+    }
+    return 0;
+}
+
+DecodeFailure failureOf(int code) {
+    // The data ran out, or a chunk claims more bytes than the file has left.
+    const bool endsEarly = code == SPNG_IO_EOF || code == SPNG_EIO || code == SPNG_ECHUNK_STDLEN;
+    return DecodeFailure{endsEarly ? DecodeFault::EndsEarly : DecodeFault::Unreadable,
+                         QString::fromLocal8Bit(spng_strerror(code))};
+}
+
+} // namespace
+
+Decoded decodePng(QIODevice& file, PictureLoadProgress& progress) {
+    const std::unique_ptr<spng_ctx, ContextFree> context(spng_ctx_new(0));
+    if (!context) {
+        return DecodeFailure{DecodeFault::Unreadable, QStringLiteral("out of memory")};
+    }
+    spng_ctx* ctx = context.get();
+    if (!file.seek(0)) {
+        return DecodeFailure{DecodeFault::Unreadable, file.errorString()};
+    }
+    if (const int code = spng_set_png_stream(ctx, readFrom, &file)) {
+        return failureOf(code);
+    }
+    spng_ihdr header{};
+    if (const int code = spng_get_ihdr(ctx, &header)) {
+        return failureOf(code);
+    }
+    spng_trns transparency{};
+    const bool hasTransparency = spng_get_trns(ctx, &transparency) == 0;
+    const bool alpha = header.color_type == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA ||
+                       header.color_type == SPNG_COLOR_TYPE_TRUECOLOR_ALPHA || hasTransparency;
+    const bool grey = header.color_type == SPNG_COLOR_TYPE_GRAYSCALE && !alpha;
+    if (grey && header.bit_depth > 8) {
+        return LeftToQtReader{};
+    }
+    const int spngFormat = alpha ? SPNG_FMT_RGBA8 : grey ? SPNG_FMT_G8 : SPNG_FMT_RGB8;
+    const QImage::Format format = alpha  ? QImage::Format_RGBA8888
+                                  : grey ? QImage::Format_Grayscale8
+                                         : QImage::Format_RGB888;
+    const int bits = alpha ? 32 : grey ? 8 : 24;
+    const QSize pictureSize(int(std::min<quint32>(header.width, INT32_MAX)),
+                            int(std::min<quint32>(header.height, INT32_MAX)));
+    const qint64 needed = decodedBytes(pictureSize, bits);
+    if (needed > qint64(kPictureAllocationLimitMB) * 1024 * 1024) {
+        return DecodeFailure{DecodeFault::TooLarge, {}, pictureSize, needed};
+    }
+    QImage image = allocatePicture(pictureSize, format);
+    if (image.isNull()) {
+        return DecodeFailure{DecodeFault::TooLarge, {}, pictureSize, needed};
+    }
+    const int flags = SPNG_DECODE_PROGRESSIVE | (hasTransparency ? SPNG_DECODE_TRNS : 0);
+    if (const int code = spng_decode_image(ctx, nullptr, 0, spngFormat, flags)) {
+        return failureOf(code);
+    }
+    const size_t rowBytes = size_t(pictureSize.width()) * size_t(bits / 8);
+    // Interlaced pictures come in seven passes over 15/8 of the rows in all.
+    const qint64 rowsInAll = header.interlace_method ? qint64(pictureSize.height()) * 15 / 8
+                                                     : qint64(pictureSize.height());
+    qint64 rowsDone = 0;
+    for (;;) {
+        spng_row_info row{};
+        int code = spng_get_row_info(ctx, &row);
+        if (code == 0) {
+            code = spng_decode_row(ctx, image.scanLine(int(row.row_num)), rowBytes);
+        }
+        if (code == SPNG_EOI) {
+            break;
+        }
+        if (code != 0) {
+            return failureOf(code);
+        }
+        if ((++rowsDone & 63) == 0) {
+            progress.permille = int(std::min<qint64>(999, rowsDone * 1000 / rowsInAll));
+            if (progress.stop) {
+                return DecodeFailure{DecodeFault::Stopped};
+            }
+        }
+    }
+    return image;
+}
+
+} // namespace quillmark
