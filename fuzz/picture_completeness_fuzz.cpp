@@ -35,9 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     static const QByteArray kFormats[] = {"jpeg", "gif", "bmp"};
     const QByteArray& format = kFormats[data[0] % 3];
-    // An empty file cannot be mapped, and a BMP cut inside its 54 bytes of headers is left to
-    // the decoder: the loader refuses both on its own.
-    const bool leftToDecoder = size == 1 || (format == "bmp" && size - 1 < 54);
+    // An empty file cannot be mapped: the loader refuses it on its own.
+    const bool leftToDecoder = size == 1;
     if (complete(data + 1, size - 1, format) && !leftToDecoder) {
         std::vector<std::uint8_t> longer(data + 1, data + size);
         longer.resize(longer.size() + 64, 0);
