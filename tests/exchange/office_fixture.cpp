@@ -144,7 +144,7 @@ pid_t startXServer(int display) {
         dup2(null, STDOUT_FILENO);
         dup2(null, STDERR_FILENO);
         execlp("Xvfb", "Xvfb", name.c_str(), "-displayfd", fd.c_str(), "-nolisten", "tcp",
-               "-screen", "0", "1280x1024x24", static_cast<char*>(nullptr));
+               "-noreset", "-screen", "0", "1280x1024x24", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(ready[1]);
@@ -178,8 +178,10 @@ PrivateDisplay::PrivateDisplay() {
         throw std::runtime_error("the X server did not start");
     }
     name_ = ":" + number;
-    // The server names its display once it listens, yet under a loaded machine an office
-    // started at once has been seen to find no display: wait until a client gets through.
+    // The server names its display once it listens; a client getting through shows it is
+    // really there. Without -noreset the server would reset each time its last client goes
+    // (this probe, or the office's first process, which replaces itself on a new profile),
+    // and a client arriving during the reset finds no display.
     const std::string socketPath = "/tmp/.X11-unix/X" + number;
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     for (;;) {
