@@ -108,8 +108,11 @@ bool bmpComplete(Bytes b) {
         return false;
     }
     const quint32 headerSize = b.le32(14);
-    if (headerSize < 40 || b.size < 34) {
+    if (headerSize < 40) {
         return true; // the old OS/2 header: rare, left to the decoder
+    }
+    if (b.size < 34) {
+        return false; // cut inside the header that gives the picture's size
     }
     const quint32 compression = b.le32(30);
     if (compression != 0 && compression != 3) {

@@ -121,7 +121,11 @@ bool processMentions(const std::string& pipeName) {
     return found;
 }
 
-PrivateDisplay::PrivateDisplay() {
+namespace {
+
+// Starts Xvfb on the given display; returns the server's id once it takes clients there, or
+// -1 when the display is taken or the server gives up.
+pid_t startXServer(int display) {
     int ready[2];
     if (pipe(ready) != 0) {
         throw std::runtime_error("cannot create a pipe for the X server");
@@ -134,15 +138,15 @@ PrivateDisplay::PrivateDisplay() {
         setpgid(0, 0);
         close(ready[0]);
         const std::string fd = std::to_string(ready[1]);
+        const std::string name = ":" + std::to_string(display);
         const int null = open("/dev/null", O_RDWR);
         dup2(null, STDIN_FILENO);
         dup2(null, STDOUT_FILENO);
         dup2(null, STDERR_FILENO);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
-               "1280x1024x24", static_cast<char*>(nullptr));
+        execlp("Xvfb", "Xvfb", name.c_str(), "-displayfd", fd.c_str(), "-nolisten", "tcp",
+               "-screen", "0", "1280x1024x24", static_cast<char*>(nullptr));
         _exit(127);
     }
-    server_ = child;
     close(ready[1]);
     std::string number;
     char c = 0;
@@ -150,9 +154,27 @@ PrivateDisplay::PrivateDisplay() {
         number += c;
     }
     close(ready[0]);
-    if (number.empty()) {
-        ::kill(server_, SIGKILL);
-        waitpid(server_, nullptr, 0);
+    if (number != std::to_string(display)) {
+        ::kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        return -1;
+    }
+    return child;
+}
+
+} // namespace
+
+PrivateDisplay::PrivateDisplay() {
+    // A display number of the test's own choosing: servers that each look for the first free
+    // display themselves (-displayfd alone) have been seen to race for the same one when the
+    // suite starts several at once, and the loser's office then finds no display.
+    std::string number;
+    for (int attempt = 0; attempt < 50 && server_ < 0; ++attempt) {
+        const int display = 300 + static_cast<int>((getpid() * 13 + attempt * 7) % 600);
+        server_ = startXServer(display);
+        number = std::to_string(display);
+    }
+    if (server_ < 0) {
         throw std::runtime_error("the X server did not start");
     }
     name_ = ":" + number;

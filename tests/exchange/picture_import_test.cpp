@@ -236,6 +236,9 @@ void PictureImportTest::failsWithAMessageNamingTheFile_data() {
         << QString("\u201c%1\u201d could not be read: the file ends before the picture does.");
     QTest::newRow("truncated PNG") << "cut.png" << png.left(png.size() / 2) << QString();
     QTest::newRow("truncated BMP") << "cut.bmp" << bmp.left(bmp.size() / 2) << QString();
+    QTest::newRow("BMP cut inside its header")
+        << "cut-header.bmp" << bmp.left(32)
+        << QString("\u201c%1\u201d could not be read: the file ends before the picture does.");
     const QByteArray gifBytes = gif(200, 150);
     QTest::newRow("truncated GIF") << "cut.gif" << gifBytes.left(gifBytes.size() / 2) << QString();
     QTest::newRow("BMP header claiming an endless picture")

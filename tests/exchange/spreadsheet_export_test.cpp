@@ -143,7 +143,12 @@ TEST(SpreadsheetExport, AsksTheUsersRunningOfficeToAcceptThePipeWithoutANewWindo
     ExportReport report;
     std::vector<pid_t> before;
     for (;;) {
+        // Between the two processes of that first start there is none for a moment.
         before = office.programs();
+        while (before.empty() && Clock::now() < limit) {
+            std::this_thread::sleep_for(50ms);
+            before = office.programs();
+        }
         ASSERT_EQ(before.size(), 1u);
         const auto start = Clock::now();
         report = exportToActiveSheet(settings, kThreePoints);

@@ -61,7 +61,7 @@ inline QPoint onPicture(const Form1& form, QPoint picturePixel) {
 // Runs answer on the next modal widget to appear, from inside its own event loop; gives up
 // after a few seconds so that a dialog that never opens fails the test instead of hanging.
 inline void answerNextModal(std::function<void(QWidget*)> answer) {
-    auto* timer = new QTimer;
+    auto* timer = new QTimer(qApp); // a timer whose modal never came goes with the application
     auto tries = std::make_shared<int>(0);
     timer->setInterval(10);
     QObject::connect(timer, &QTimer::timeout, [timer, tries, answer] {
