@@ -4,6 +4,7 @@
 # times, the longest stall of the window during a load, and memory. Prints one table.
 #
 #   bash bench/run.sh            (BENCH_DISPLAY=:N picks the display, BENCH_ROUNDS the rounds)
+#   BENCH_QUICK=1 bash bench/run.sh   only the pointer moves and the start-up, for quick turns
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 bash "$top/scripts/ensure-packages.sh"
@@ -30,6 +31,8 @@ declare -A kinds=(
 )
 order=(chart-1000x700.png photo-6000x4000.jpg photo-12000x9000.jpg photo-12000x9000.png
        page-7016x9921-grey.jpg)
+quick=${BENCH_QUICK:-}
+[[ -n "$quick" ]] && order=(chart-1000x700.png)
 for name in "${order[@]}"; do
     if [[ ! -s "$pictures/$name" ]]; then
         echo "making $name" >&2
@@ -92,6 +95,8 @@ done
 a=$(printf '%s\n' "${app_start[@]}" | median)
 f=$(printf '%s\n' "${floor_start[@]}" | median)
 row "process start to mapped window (ms)" "$a" "$f (empty QWidget, same size)" "$(ratio "$a" "$f")"
+
+[[ -n "$quick" ]] && exit 0
 
 # Decoding on its own, then the whole load through the window.
 for name in "${order[@]}"; do

@@ -1,16 +1,25 @@
 #include "desktop_integration.h"
 
+#include "icon_pixels.h"
 #include "program_identity.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QPixmap>
 #include <QTranslator>
 
 namespace quillmark {
 
 QIcon programIcon() {
-    return QIcon(QStringLiteral(":/quillmark/icon.svg"));
+    QIcon icon;
+    for (const IconPixels& size : iconPixels()) {
+        const QImage pixels(reinterpret_cast<const uchar*>(size.argb), size.width, size.height,
+                            size.width * 4, QImage::Format_ARGB32_Premultiplied);
+        icon.addPixmap(QPixmap::fromImage(pixels));
+    }
+    return icon;
 }
 
 bool installQtTranslations(QApplication& app, const QLocale& locale) {

@@ -36,7 +36,7 @@ void DesktopTest::identityAndIcon() {
     QCOMPARE(QGuiApplication::desktopFileName(), QString::fromLatin1(kDesktopId));
     QCOMPARE(QApplication::applicationVersion(), QString::fromLatin1(kProgramVersion));
 
-    // The icon is drawn, not merely named: a Qt without its SVG plugin gives no pixels.
+    // The icon is drawn, not merely named: a missing or blank drawing gives no pixels.
     const QImage icon = programIcon().pixmap(64).toImage();
     QVERIFY(!icon.isNull());
     int opaque = 0;
