@@ -19,11 +19,10 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${QUILLMARK_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${PROJECT_HOMEPAGE_URL})
-# The libraries the program links come from dpkg-shlibdeps; what it loads by name does not,
-# so the plugin that draws its SVG icon is named here. The office is needed only to export,
-# Qt's translations only for a language other than English.
+# The libraries the program links come from dpkg-shlibdeps (the icon is built in as pixels,
+# so no image plugin is loaded by name). The office is needed only to export, Qt's
+# translations only for a language other than English.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libreoffice-calc, qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 

@@ -19,7 +19,7 @@ execute_process(COMMAND ${DPKG_DEB} --field ${packages} Version Section Depends 
 foreach(wanted "Version: ${VERSION}\n" "Section: science\n"
                # computed from the program's libraries, not written by hand
                "Depends: [^\n]*libqt6widgets6 \\(>= [0-9.]+\\)" "Depends: [^\n]*libuno-cppu3"
-               "Depends: [^\n]*libqt6svg6" "Recommends: libreoffice-calc")
+               "Recommends: libreoffice-calc")
     if(NOT fields MATCHES "${wanted}")
         message(FATAL_ERROR "control fields lack ${wanted}:\n${fields}")
     endif()
