@@ -93,7 +93,8 @@ WindowPoint twipsPoint(float x, float y) {
 } // namespace
 
 Form1::Form1(ExportSettings exportSettings, QWidget* parent)
-    : QMainWindow(parent), exportSettings_(std::move(exportSettings)) {
+    : QMainWindow(parent), exportSettings_(std::move(exportSettings)),
+      decimalSeparator_(QLocale().decimalPoint().toStdString()) {
     setObjectName("Form1");
     setWindowTitle(tr("Quillmark"));
     setWindowIcon(programIcon());
@@ -250,13 +251,11 @@ void Form1::cmdExport_Click() {
 }
 
 void Form1::Image1_MouseDown(PicturePoint point) {
-    const std::string separator = QLocale().decimalPoint().toStdString();
-    apply(pressPicture(state_, PressInput{point, axisKinds(), Image1->area(), separator}));
+    apply(pressPicture(state_, PressInput{point, axisKinds(), Image1->area(), decimalSeparator_}));
 }
 
 void Form1::Image1_MouseMove(PicturePoint point) {
-    const std::string separator = QLocale().decimalPoint().toStdString();
-    apply(movePointer(state_, MoveInput{point, axisKinds(), Image1->area(), separator}));
+    apply(movePointer(state_, MoveInput{point, axisKinds(), Image1->area(), decimalSeparator_}));
 }
 
 AxisKinds Form1::axisKinds() const {

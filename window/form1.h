@@ -11,6 +11,7 @@
 
 #include <array>
 #include <memory>
+#include <string>
 
 class QCheckBox;
 class QFileDialog;
@@ -79,6 +80,8 @@ private:
     DigitizerState state_;
     ExportSettings exportSettings_;
     QString lastPictureFile_;
+    // The user's decimal separator, read once: every press and pointer move shows numbers.
+    std::string decimalSeparator_;
     std::unique_ptr<PictureLoadRunner> loads_;
 };
 
