@@ -58,7 +58,11 @@ void fitCaption(QWidget* control) {
         }
         font.setPointSizeF(font.pointSizeF() - 0.5);
     }
-    control->setFont(font);
+    // A caption that fits keeps the font it inherits: setting it anyway would cost every
+    // control a font change at start for nothing.
+    if (font != control->font()) {
+        control->setFont(font);
+    }
 }
 
 } // namespace quillmark

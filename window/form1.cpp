@@ -9,6 +9,7 @@
 #include "picture_dialog.h"
 #include "picture_import.h"
 #include "program_identity.h"
+#include "readout_label.h"
 #include "twips.h"
 
 #include <QAbstractItemView>
@@ -71,9 +72,10 @@ QCheckBox* makeCheckBox(QWidget* parent, const QString& text, QRect geometry) {
 
 // A label is named by its caption, unless it starts empty (a readout) or its caption alone
 // does not say what it is (a step number).
-QLabel* makeLabel(QWidget* parent, const QString& text, QRect geometry, QColor background = {},
-                  const QString& name = {}) {
-    auto* label = new QLabel(text, parent);
+template <class Label = QLabel>
+Label* makeLabel(QWidget* parent, const QString& text, QRect geometry, QColor background = {},
+                 const QString& name = {}) {
+    auto* label = new Label(text, parent);
     label->setGeometry(geometry);
     label->setAccessibleName(name.isEmpty() ? text : name);
     if (background.isValid()) {
@@ -84,6 +86,15 @@ QLabel* makeLabel(QWidget* parent, const QString& text, QRect geometry, QColor b
         label->setAutoFillBackground(true);
     }
     return label;
+}
+
+// From the client area's origin to the far corner of every control given, shown or hidden.
+QRect extentOf(const QList<QWidget*>& controls) {
+    QRect extent;
+    for (const QWidget* control : controls) {
+        extent |= control->geometry();
+    }
+    return QRect(QPoint(0, 0), extent.bottomRight());
 }
 
 WindowPoint twipsPoint(float x, float y) {
@@ -106,48 +117,61 @@ Form1::Form1(ExportSettings exportSettings, QWidget* parent)
     Image1 = new PictureBox(client, twipsRect(4200, 120, 12375, 10335));
     Image1->setAccessibleName(tr("chart picture"));
     surface = new DrawingSurface(client);
+    // The controls that stay put during capture lie on a panel of their own, at the client
+    // area's origin so that their geometry reads the same: Qt walks a widget's children at
+    // every pointer move and every paint, and the crosshair and the readouts then meet a
+    // handful of siblings rather than some forty.
+    auto* panel = new QWidget(client);
 
     const QColor red = colourFromNumber(kRed);
     const QColor blue = colourFromNumber(kBlue);
     const QColor lightGreen = colourFromNumber(kLightGreen);
-    cmdImport = makeButton(client, tr("&Import Curve"), twipsRect(720, 240, 1215, 375));
-    cmdMargine = makeButton(client, tr("&Margines"), twipsRect(720, 840, 1215, 375));
-    txtX[0] = makeBox(client, tr("1"), twipsRect(1320, 1920, 855, 375), tr("x min"), red);
-    txtY[0] = makeBox(client, tr("0"), twipsRect(1320, 2400, 855, 375), tr("y min"), red);
-    txtX[1] = makeBox(client, tr("1000"), twipsRect(2280, 1920, 855, 375), tr("x max"), red);
-    txtY[1] = makeBox(client, tr("16"), twipsRect(2280, 2400, 855, 375), tr("y max"), red);
-    Label1[0] = makeLabel(client, tr("x"), twipsRect(720, 1920, 495, 255));
-    Label2[0] = makeLabel(client, tr("y"), twipsRect(720, 2400, 495, 255));
-    Label1[1] = makeLabel(client, tr("min"), twipsRect(1440, 1560, 495, 255));
-    Label2[1] = makeLabel(client, tr("max"), twipsRect(2520, 1560, 495, 255));
-    cmdCollect = makeButton(client, tr("&Collect Data"), twipsRect(840, 3480, 1215, 375));
-    cmdExport = makeButton(client, tr("&Export to Excel"), twipsRect(840, 3960, 1215, 375));
-    txtY[2] = makeBox(client, QString(), twipsRect(3240, 2400, 855, 375), tr("y value"), blue,
-                      lightGreen);
-    txtX[2] = makeBox(client, QString(), twipsRect(3240, 1920, 855, 375), tr("x value"), blue,
-                      lightGreen);
-    ChkLogx = makeCheckBox(client, tr("log x"), twipsRect(1080, 3000, 975, 255));
-    ChkLogy = makeCheckBox(client, tr("log y"), twipsRect(2280, 3000, 975, 255));
+    cmdImport = makeButton(panel, tr("&Import Curve"), twipsRect(720, 240, 1215, 375));
+    cmdMargine = makeButton(panel, tr("&Margines"), twipsRect(720, 840, 1215, 375));
+    txtX[0] = makeBox(panel, tr("1"), twipsRect(1320, 1920, 855, 375), tr("x min"), red);
+    txtY[0] = makeBox(panel, tr("0"), twipsRect(1320, 2400, 855, 375), tr("y min"), red);
+    txtX[1] = makeBox(panel, tr("1000"), twipsRect(2280, 1920, 855, 375), tr("x max"), red);
+    txtY[1] = makeBox(panel, tr("16"), twipsRect(2280, 2400, 855, 375), tr("y max"), red);
+    Label1[0] = makeLabel(panel, tr("x"), twipsRect(720, 1920, 495, 255));
+    Label2[0] = makeLabel(panel, tr("y"), twipsRect(720, 2400, 495, 255));
+    Label1[1] = makeLabel(panel, tr("min"), twipsRect(1440, 1560, 495, 255));
+    Label2[1] = makeLabel(panel, tr("max"), twipsRect(2520, 1560, 495, 255));
+    cmdCollect = makeButton(panel, tr("&Collect Data"), twipsRect(840, 3480, 1215, 375));
+    cmdExport = makeButton(panel, tr("&Export to Excel"), twipsRect(840, 3960, 1215, 375));
+    txtY[2] =
+        makeBox(panel, QString(), twipsRect(3240, 2400, 855, 375), tr("y value"), blue, lightGreen);
+    txtX[2] =
+        makeBox(panel, QString(), twipsRect(3240, 1920, 855, 375), tr("x value"), blue, lightGreen);
+    ChkLogx = makeCheckBox(panel, tr("log x"), twipsRect(1080, 3000, 975, 255));
+    ChkLogy = makeCheckBox(panel, tr("log y"), twipsRect(2280, 3000, 975, 255));
     const std::array<int, 7> stepTops{240, 840, 1920, 2520, 3000, 3600, 4080};
     for (int step = 0; step < 7; ++step) {
         Label3[step] =
-            makeLabel(client, tr("%1)").arg(step + 1), twipsRect(240, stepTops[step], 255, 255), {},
+            makeLabel(panel, tr("%1)").arg(step + 1), twipsRect(240, stepTops[step], 255, 255), {},
                       tr("step %1").arg(step + 1));
     }
-    Label2[2] = makeLabel(client, tr("value"), twipsRect(3360, 1560, 495, 255));
-    Label4[0] = makeLabel(client, tr("x ="), twipsRect(360, 4800, 375, 255));
-    Label4[1] = makeLabel(client, tr("y ="), twipsRect(360, 5160, 375, 255));
-    const QColor lightYellow = colourFromNumber(kLightYellow);
-    lblx =
-        makeLabel(client, QString(), twipsRect(840, 4800, 1455, 255), lightYellow, tr("pointer x"));
-    lbly =
-        makeLabel(client, QString(), twipsRect(840, 5160, 1455, 255), lightYellow, tr("pointer y"));
+    Label2[2] = makeLabel(panel, tr("value"), twipsRect(3360, 1560, 495, 255));
+    Label4[0] = makeLabel(panel, tr("x ="), twipsRect(360, 4800, 375, 255));
+    Label4[1] = makeLabel(panel, tr("y ="), twipsRect(360, 5160, 375, 255));
     Label5 =
-        makeLabel(client, tr("Revision %1, the Qt 6 edition").arg(QLatin1String(kProgramVersion)),
+        makeLabel(panel, tr("Revision %1, the Qt 6 edition").arg(QLatin1String(kProgramVersion)),
                   twipsRect(360, 5760, 3615, 255));
     const QColor lightRed = colourFromNumber(kLightRed);
-    lblMsg1[0] = makeLabel(client, tr("Start Drag from This Side"), twipsRect(2160, 240, 1935, 255),
+    lblMsg1[0] = makeLabel(panel, tr("Start Drag from This Side"), twipsRect(2160, 240, 1935, 255),
                            lightRed);
+
+    // The readouts change at every move: off the panel, a paint of theirs walks only the
+    // client area's few children.
+    const QColor lightYellow = colourFromNumber(kLightYellow);
+    lblx = makeLabel<ReadoutLabel>(client, QString(), twipsRect(840, 4800, 1455, 255), lightYellow,
+                                   tr("pointer x"));
+    lbly = makeLabel<ReadoutLabel>(client, QString(), twipsRect(840, 5160, 1455, 255), lightYellow,
+                                   tr("pointer y"));
+    // Plain numbers, and a new one asks the client area for no new layout.
+    for (QLabel* readout : {lblx, lbly}) {
+        readout->setTextFormat(Qt::PlainText);
+        readout->setFixedSize(readout->size());
+    }
     lblMsg1[1] =
         makeLabel(client, tr("Stop Drag This Side"), twipsRect(12000, 6720, 1575, 255), lightRed);
     // It stands on the picture exactly where a corner is often pressed.
@@ -163,13 +187,16 @@ Form1::Form1(ExportSettings exportSettings, QWidget* parent)
     Line4 = new LineShape(client, purple);
     Line4->setEnds(twipsPoint(4800, 360), twipsPoint(9480, 360));
     Line4->hide();
-    Line1 = new LineShape(client);
+    Line1 = new LineShape(panel);
     Line1->setEnds(twipsPoint(600, 1800), twipsPoint(4080, 1800));
-    Line2 = new LineShape(client);
+    Line2 = new LineShape(panel);
     Line2->setEnds(twipsPoint(1200, 1560), twipsPoint(1200, 2760));
+    panel->setGeometry(extentOf(panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)));
 
-    for (QWidget* control : client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        fitCaption(control);
+    for (QWidget* parent : {client, panel}) {
+        for (QWidget* control : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            fitCaption(control);
+        }
     }
 
     const std::array<QWidget*, 12> tabOrder{cmdImport, cmdMargine, txtX[0],    txtY[0],

@@ -1,5 +1,6 @@
 #include "picture_box.h"
 
+#include <QBackingStore>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -47,7 +48,7 @@ PictureArea PictureBox::area() const {
 }
 
 void PictureBox::paintEvent(QPaintEvent* event) {
-    if (picture_.isNull()) {
+    if (picture_.isNull() || paintIntoWindowImage(event->region())) {
         return;
     }
     QPainter painter(this);
@@ -69,6 +70,41 @@ void PictureBox::paintEvent(QPaintEvent* event) {
     }
 }
 
+// A colour or grey picture is converted straight into the window's own image where it can
+// be: a crosshair move exposes two thin strips, and a painter, even for a strip, costs more
+// than its pixels. That takes the window's image at one pixel per logical pixel, in a 32-bit
+// format, painted in place rather than grabbed; anything else goes through a painter.
+bool PictureBox::paintIntoWindowImage(const QRegion& region) {
+    if (!convertsByHand(picture_.format()) || sharedPainter() != nullptr) {
+        return false;
+    }
+    QPoint offset;
+    QPaintDevice* const device = redirected(&offset);
+    QBackingStore* const store = backingStore();
+    if (device == nullptr || store == nullptr || device != store->paintDevice() ||
+        device->devType() != QInternal::Image) {
+        return false;
+    }
+    auto& image = *static_cast<QImage*>(device);
+    if (image.devicePixelRatio() != 1.0 ||
+        (image.format() != QImage::Format_RGB32 &&
+         image.format() != QImage::Format_ARGB32_Premultiplied)) {
+        return false;
+    }
+    // The image's pixel (x, y) shows this widget's pixel (x, y) + offset.
+    const QRect inImage = image.rect().translated(offset);
+    const qsizetype pixelsPerLine = image.bytesPerLine() / 4;
+    for (const QRect& exposed : region) {
+        const QRect part = exposed.intersected(picture_.rect()).intersected(inImage);
+        if (part.isEmpty()) {
+            continue;
+        }
+        auto* const line = reinterpret_cast<quint32*>(image.scanLine(part.top() - offset.y()));
+        convertPart(part, line + (part.left() - offset.x()), pixelsPerLine);
+    }
+    return true;
+}
+
 // The part of the picture in the screen's format. Colour and grey pictures are converted
 // pixel by pixel into a buffer kept from one paint to the next: a crosshair strip is a few
 // hundred pixels, and a copy and a conversion through QImage would cost more than the pixels.
@@ -86,24 +122,39 @@ QImage PictureBox::screenStrip(const QRect& part) {
     if (strip_.size() < pixels) {
         strip_.resize(pixels);
     }
-    quint32* out = strip_.data();
+    convertPart(part, strip_.data(), part.width());
+    return QImage(reinterpret_cast<const uchar*>(strip_.data()), part.width(), part.height(),
+                  part.width() * 4, QImage::Format_RGB32);
+}
+
+// Opaque 32-bit pixels of a colour or grey picture, one line of the part after the other,
+// outPixelsPerLine apart.
+void PictureBox::convertPart(const QRect& part, quint32* out, qsizetype outPixelsPerLine) const {
     const uchar* const bits = picture_.constBits();
     const qsizetype stride = picture_.bytesPerLine();
-    for (int y = part.top(); y <= part.bottom(); ++y) {
-        const uchar* in = bits + y * stride;
-        if (format == QImage::Format_RGB888) {
+    const bool colour = picture_.format() == QImage::Format_RGB888;
+    // A crosshair's upright strip takes one pixel from each of hundreds of lines, each line
+    // far from the last and seldom in the cache: asking for lines well ahead lets the memory
+    // fetch them side by side instead of one after the other.
+    constexpr int kLinesAhead = 16;
+    for (int y = part.top(); y <= part.bottom(); ++y, out += outPixelsPerLine) {
+        const uchar* const in = bits + y * stride;
+        if (y + kLinesAhead <= part.bottom()) {
+            __builtin_prefetch(in + kLinesAhead * stride + 3 * part.left());
+            __builtin_prefetch(out + kLinesAhead * outPixelsPerLine, 1);
+        }
+        quint32* pixel = out;
+        if (colour) {
             for (int x = part.left(); x <= part.right(); ++x) {
                 const uchar* p = in + 3 * x;
-                *out++ = 0xFF000000u | (quint32(p[0]) << 16) | (quint32(p[1]) << 8) | p[2];
+                *pixel++ = 0xFF000000u | (quint32(p[0]) << 16) | (quint32(p[1]) << 8) | p[2];
             }
         } else {
             for (int x = part.left(); x <= part.right(); ++x) {
-                *out++ = 0xFF000000u | (quint32(in[x]) * 0x010101u);
+                *pixel++ = 0xFF000000u | (quint32(in[x]) * 0x010101u);
             }
         }
     }
-    return QImage(reinterpret_cast<const uchar*>(strip_.data()), part.width(), part.height(),
-                  part.width() * 4, QImage::Format_RGB32);
 }
 
 // A press of any button with any keys held counts; the second press of a double-click

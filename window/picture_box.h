@@ -32,7 +32,9 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
+    bool paintIntoWindowImage(const QRegion& region);
     QImage screenStrip(const QRect& part);
+    void convertPart(const QRect& part, quint32* out, qsizetype outPixelsPerLine) const;
 
     QImage picture_;
     std::vector<quint32> strip_;

@@ -147,7 +147,9 @@ void LayoutTest::startState() {
     for (const ControlCase& c : controls()) {
         QWidget* w = c.control(*form);
         QVERIFY2(w != nullptr, c.name);
-        QVERIFY2(w->parentWidget() == form->clientArea(), c.name);
+        QVERIFY2(form->clientArea()->isAncestorOf(w), c.name);
+        // Whichever widget holds it, its place is counted from the client area's origin.
+        QCOMPARE_EQ(w->mapTo(form->clientArea(), QPoint(0, 0)), w->pos());
         QCOMPARE_EQ(textOf(w), c.text);
         // As a screen reader asks for it.
         QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(w);
@@ -207,7 +209,6 @@ void LayoutTest::linesAndPictureArea() {
         {"Line3", form->Line3, QRect(304, 24, 1, 216), false, purple},
         {"Line4", form->Line4, QRect(320, 24, 312, 1), false, purple},
     };
-    const QObjectList stack = form->clientArea()->children();
     for (const LineCase& c : lines) {
         QCOMPARE_EQ(c.line->geometry(), c.geometry);
         QVERIFY2(c.line->isVisible() == c.visible, c.name);
@@ -215,12 +216,15 @@ void LayoutTest::linesAndPictureArea() {
         QVERIFY2(c.line->testAttribute(Qt::WA_TransparentForMouseEvents), c.name);
     }
     // The rules lie in front of the headings they cross.
+    const QObjectList headings = form->Line1->parentWidget()->children();
     for (QLabel* heading :
          {form->Label1[0], form->Label2[0], form->Label1[1], form->Label2[1], form->Label2[2]}) {
-        QVERIFY(stack.indexOf(form->Line1) > stack.indexOf(heading));
-        QVERIFY(stack.indexOf(form->Line2) > stack.indexOf(heading));
+        QVERIFY(heading->parentWidget() == form->Line1->parentWidget());
+        QVERIFY(headings.indexOf(form->Line1) > headings.indexOf(heading));
+        QVERIFY(headings.indexOf(form->Line2) > headings.indexOf(heading));
     }
     // The crosshair, the second guide and the frame lie in front of the picture.
+    const QObjectList stack = form->clientArea()->children();
     for (QWidget* front :
          {static_cast<QWidget*>(form->Line3), static_cast<QWidget*>(form->Line4),
           static_cast<QWidget*>(form->lblMsg1[1]), static_cast<QWidget*>(form->surface)}) {

@@ -15,6 +15,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QtTest>
 
@@ -302,6 +303,16 @@ void WorkflowTest::pictureOnePixelPerLogicalPixel() {
             }
         }
         QCOMPARE(shown.pixelColor(int(8 * ratio), int(5 * ratio)), QColor(Qt::white));
+
+        // And what the window itself shows, where the picture is painted straight into the
+        // window's image rather than through a painter.
+        form->Image1->repaint();
+        const QPoint at = form->Image1->mapTo(form.get(), QPoint(0, 0));
+        const QImage window = form->screen()->grabWindow(form->winId()).toImage();
+        for (const QPoint pixel : {QPoint(7, 5), QPoint(39, 29), QPoint(8, 5)}) {
+            const QPoint shownAt = ((at + pixel) * ratio);
+            QCOMPARE(window.pixelColor(shownAt), held.pixelColor(pixel));
+        }
     }
 
     QTest::mouseClick(form->cmdMargine, Qt::LeftButton);

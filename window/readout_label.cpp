@@ -1,0 +1,20 @@
+#include "readout_label.h"
+
+#include <QPainter>
+#include <QStyle>
+
+namespace quillmark {
+
+void ReadoutLabel::paintEvent(QPaintEvent*) {
+    // Laid out by the text's own direction, as a plain-text QLabel lays out its text.
+    const Qt::LayoutDirection direction =
+        text().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+    const int flags =
+        int(QStyle::visualAlignment(direction, alignment())) |
+        (direction == Qt::LeftToRight ? Qt::TextForceLeftToRight : Qt::TextForceRightToLeft);
+    QPainter painter(this);
+    style()->drawItemText(&painter, contentsRect(), flags, palette(), isEnabled(), text(),
+                          foregroundRole());
+}
+
+} // namespace quillmark
