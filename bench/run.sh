@@ -3,7 +3,8 @@
 # Xvfb: CPU per pointer move during capture, start to mapped window, picture decode and load
 # times, the longest stall of the window during a load, and memory. Prints one table.
 #
-#   bash bench/run.sh            (BENCH_DISPLAY=:N picks the display, BENCH_ROUNDS the rounds)
+#   bash bench/run.sh            (BENCH_DISPLAY=:N picks the display, BENCH_ROUNDS the rounds
+#                                 of the loads, BENCH_MOVE_ROUNDS those of moves and start-up)
 #   BENCH_QUICK=1 bash bench/run.sh   only the pointer moves and the start-up, for quick turns
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -18,6 +19,8 @@ app="$build/app/quillmark"
 floor="$build/bench/floor_window"
 driver="$build/bench/driver"
 rounds=${BENCH_ROUNDS:-3}
+# Moves and start-ups swing most from round to round on a shared machine: more rounds.
+move_rounds=${BENCH_MOVE_ROUNDS:-5}
 
 # Pictures are made here once and kept; the dialog gets their names typed key by key.
 pictures=${QUILLMARK_BENCH_PICTURES:-/tmp/quillmark-bench}
@@ -78,7 +81,7 @@ echo "|---|---|---|---|"
 
 # Pointer moves during capture: 2000 moves 4 ms apart over a 1000 x 700 picture.
 app_moves=() floor_moves=()
-for _ in $(seq "$rounds"); do
+for _ in $(seq "$move_rounds"); do
     app_moves+=("$("$driver" moves "$pictures/chart-1000x700.png" "$app")")
     floor_moves+=("$("$driver" moves - "$floor" pointer)")
 done
@@ -88,7 +91,7 @@ row "CPU per pointer move during capture (µs)" "$a" "$f (mouse tracking, one la
 
 # Start to mapped window.
 app_start=() floor_start=()
-for _ in $(seq "$rounds"); do
+for _ in $(seq "$move_rounds"); do
     app_start+=("$("$driver" start 7 "$app" | cut -d' ' -f1)")
     floor_start+=("$("$driver" start 7 "$floor" empty | cut -d' ' -f1)")
 done
