@@ -1,6 +1,7 @@
 # Installs the build into an empty PREFIX and checks what lands there: exactly the expected
-# files, a program whose run path names only the office's program folder and whose libraries
-# all resolve, and a desktop entry and metadata that the validators accept where installed.
+# files, a program with no run path and no UNO library, an office module whose run path names
+# only the office's program folder, both with all their libraries resolved, and a desktop
+# entry and metadata that the validators accept where installed.
 include(${CMAKE_CURRENT_LIST_DIR}/runpath_check.cmake)
 string(REPLACE "," ";" expected "${EXPECTED_FILES}")
 
@@ -12,12 +13,14 @@ file(GLOB_RECURSE found LIST_DIRECTORIES false RELATIVE ${PREFIX} ${PREFIX}/*)
 check_file_list("${found}" "${expected}")
 
 set(program ${PREFIX}/bin/quillmark)
-file(GET_RUNTIME_DEPENDENCIES EXECUTABLES ${program}
+set(module ${PREFIX}/${OFFICE_MODULE})
+file(GET_RUNTIME_DEPENDENCIES EXECUTABLES ${program} MODULES ${module}
      RESOLVED_DEPENDENCIES_VAR resolved UNRESOLVED_DEPENDENCIES_VAR unresolved)
 if(unresolved)
-    message(FATAL_ERROR "libraries of ${program} not found: ${unresolved}")
+    message(FATAL_ERROR "libraries of ${program} or ${module} not found: ${unresolved}")
 endif()
-check_runpath(${program} ${OFFICE_PROGRAM})
+check_no_runpath(${program})
+check_runpath(${module} ${OFFICE_PROGRAM})
 
 execute_process(COMMAND ${DESKTOP_FILE_VALIDATE}
                         ${PREFIX}/share/applications/${APP_ID}.desktop
