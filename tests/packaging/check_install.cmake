@@ -1,7 +1,8 @@
 # Installs the build into an empty PREFIX and checks what lands there: exactly the expected
 # files, a program with no run path and no UNO library, an office module whose run path names
-# only the office's program folder, both with all their libraries resolved, and a desktop
-# entry and metadata that the validators accept where installed.
+# only the office's program folder where the program looks for it, both with all their
+# libraries resolved, and a desktop entry and metadata that the validators accept where
+# installed.
 include(${CMAKE_CURRENT_LIST_DIR}/runpath_check.cmake)
 string(REPLACE "," ";" expected "${EXPECTED_FILES}")
 
@@ -21,6 +22,15 @@ if(unresolved)
 endif()
 check_no_runpath(${program})
 check_runpath(${module} ${OFFICE_PROGRAM})
+# The program finds the module by the path built into it, from its own folder.
+string(REPLACE "." "\\." pattern "${OFFICE_MODULE_FROM_PROGRAM}")
+file(STRINGS ${program} built_in REGEX "${pattern}$")
+cmake_path(ABSOLUTE_PATH OFFICE_MODULE_FROM_PROGRAM BASE_DIRECTORY ${PREFIX}/bin NORMALIZE
+           OUTPUT_VARIABLE from_program)
+if(NOT built_in OR NOT from_program STREQUAL module)
+    message(FATAL_ERROR "${program} looks for the office module at "
+                        "${OFFICE_MODULE_FROM_PROGRAM}, which is not ${module}")
+endif()
 
 execute_process(COMMAND ${DESKTOP_FILE_VALIDATE}
                         ${PREFIX}/share/applications/${APP_ID}.desktop
