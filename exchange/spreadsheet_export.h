@@ -3,36 +3,16 @@
 
 #include "actions.h"
 #include "export_report.h"
-#include "office_discovery.h"
+#include "export_settings.h"
 
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <string>
 #include <thread>
 #include <vector>
 
 namespace quillmark {
-
-// The user's office is reached only through this private pipe; there is no socket.
-inline constexpr const char* kDefaultOfficeConnection =
-    "pipe,name=quillmark;urp;StarOffice.ComponentContext";
-
-struct ExportSettings {
-    // "<pipe,name=...>;urp;<object>", optionally with a leading "uno:"; only pipes are accepted.
-    std::string connection = kDefaultOfficeConnection;
-    // The whole export, from looking for the office to the last cell, ends within this time,
-    // so that the failure message follows the click within five seconds.
-    std::chrono::milliseconds timeLimit{3500};
-    // When nothing listens on the pipe, the running offices of this user that may be asked to
-    // accept it, by profile URL; empty means every one. Lets a test keep to its own offices.
-    OfficeFilter considerOffice;
-    // Called on the export's own thread after each cell that the office has accepted, with
-    // the cell's row and column counted from 1. Lets a test disturb the office at a known
-    // point of the writes; the program leaves it empty.
-    std::function<void(int row, int column)> afterCellWritten;
-};
 
 // After the time limit, how long an aborted export may take to come back. Aborting ends every
 // wait of the export, so this is only a safety margin.
@@ -44,7 +24,8 @@ inline constexpr std::chrono::milliseconds kAbortGrace{400};
 // at a time, and nothing else is touched. When nothing listens on the pipe, a running office
 // of this user is asked to accept it; an office is never started. A read-only document or a
 // protected sheet fails before the first write; any later failure ends the writes, and cells
-// already written stay.
+// already written stay. The calls into the office are made by the office module, which the
+// first export loads; without it the export fails with NoOffice before it looks for one.
 class ExportJob {
 public:
     using Clock = std::chrono::steady_clock;

@@ -15,14 +15,6 @@ namespace quillmark {
 
 using namespace std::chrono_literals;
 
-UnixSocket::~UnixSocket() {
-    close(fd_);
-}
-
-void UnixSocket::shutDown() {
-    shutdown(fd_, SHUT_RDWR);
-}
-
 std::string pipeSocketPath(std::string_view pipeName) {
     return "/tmp/OSL_PIPE_" + std::to_string(getuid()) + "_" + std::string(pipeName);
 }

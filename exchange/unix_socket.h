@@ -5,7 +5,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <sys/socket.h>
 #include <sys/types.h>
+#include <unistd.h>
 #include <variant>
 
 namespace quillmark {
@@ -15,15 +17,16 @@ class ExportAbort;
 // A connected stream socket, closed when its last owner lets go of it. Shutting it down ends
 // every read and write on it, now and later, while the descriptor stays reserved, so another
 // thread still reading can never end up reading from a descriptor reused for something else.
+// Defined here in full: the office module holds it too and links none of the program's code.
 class UnixSocket {
 public:
     explicit UnixSocket(int fd) : fd_(fd) {}
-    ~UnixSocket();
+    ~UnixSocket() { close(fd_); }
     UnixSocket(const UnixSocket&) = delete;
     UnixSocket& operator=(const UnixSocket&) = delete;
 
     int fd() const { return fd_; }
-    void shutDown();
+    void shutDown() { shutdown(fd_, SHUT_RDWR); }
 
 private:
     int fd_;

@@ -99,6 +99,3 @@ target_link_libraries(quillmark_uno INTERFACE ${quillmark_uno_libraries} Threads
 # The office's libraries need more of its own, which the linker finds beside them.
 target_link_options(quillmark_uno INTERFACE "LINKER:-rpath-link,${QUILLMARK_OFFICE_PROGRAM}")
 
-target_link_libraries(exchange PRIVATE quillmark_uno)
-target_compile_definitions(exchange PRIVATE
-    QUILLMARK_OFFICE_PROGRAM_URL="file://${QUILLMARK_OFFICE_PROGRAM}")

@@ -41,6 +41,7 @@ TEST(ExportSpeed, HundredPointsCostAtMostOnePointThreeBareWritesPlusTheConnect) 
     OfficeClient(pipe).create("scalc");
     ExportSettings settings;
     settings.connection = connectionFor(pipe);
+    settings.officeModule = QUILLMARK_OFFICE_MODULE;
     std::vector<CapturedPoint> points;
     for (int k = 1; k <= 100; ++k) {
         points.push_back({k * 0.25, k / 7.0});

@@ -6,7 +6,7 @@ function(quillmark_office_test name source)
         ${CMAKE_CURRENT_LIST_DIR}/office_fixture.cpp
         ${CMAKE_CURRENT_LIST_DIR}/office_test_main.cpp
     )
-    target_link_libraries(${name} PRIVATE exchange quillmark_uno GTest::gtest)
+    target_link_libraries(${name} PRIVATE exchange quillmark_uno quillmark_office_location GTest::gtest)
     quillmark_target_options(${name})
     gtest_discover_tests(${name}
         DISCOVERY_TIMEOUT 60
@@ -14,5 +14,8 @@ function(quillmark_office_test name source)
 endfunction()
 
 quillmark_office_test(export_tests spreadsheet_export_test.cpp)
+# A library that loads but is not the office module.
+target_compile_definitions(export_tests PRIVATE
+    QUILLMARK_LIBRARY_WITHOUT_ENTRY_POINT="${QUILLMARK_LIB_uno_sal}")
 # The speed comparison wants the machine to itself.
 quillmark_office_test(export_speed_tests export_speed_test.cpp RUN_SERIAL TRUE)

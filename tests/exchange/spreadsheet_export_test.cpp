@@ -54,6 +54,7 @@ std::vector<CapturedPoint> fullStore() {
 ExportSettings settingsFor(const std::string& pipe) {
     ExportSettings settings;
     settings.connection = connectionFor(pipe);
+    settings.officeModule = QUILLMARK_OFFICE_MODULE;
     return settings;
 }
 
@@ -120,6 +121,31 @@ TEST(SpreadsheetExport, SecondExportWithFewerPointsLeavesTheLowerRows) {
     const auto sheet = client.currentSheet();
     expectExported(sheet, {{-1.5, -2.5}, {3, 4}, {5, 6}, {7, 8}});
     EXPECT_EQ(OfficeClient::read(sheet, 6, 1), CellContent(Empty{}));
+}
+
+// The office answers on the pipe, but the export cannot load its calls into the office: a
+// module that is missing or is some other library. It fails before it connects, and the next
+// export with the module in place writes.
+TEST(SpreadsheetExport, WithoutItsOfficeModuleFailsAtOnceAndSendsNothing) {
+    const auto pipe = uniquePipeName("no_module");
+    Office office(pipe);
+    OfficeClient(pipe).create("scalc");
+    const char* const modules[] = {"/nonexistent/libquillmark_office.so",
+                                   QUILLMARK_LIBRARY_WITHOUT_ENTRY_POINT};
+    for (const char* module : modules) {
+        SCOPED_TRACE(module);
+        auto settings = settingsFor(pipe);
+        settings.officeModule = module;
+        const auto start = Clock::now();
+        EXPECT_EQ(exportToActiveSheet(settings, kThreePoints),
+                  (ExportReport{ExportOutcome::NoOffice, "", ""}));
+        EXPECT_LT(Clock::now() - start, 500ms);
+        OfficeClient client(pipe);
+        EXPECT_EQ(OfficeClient::read(client.currentSheet(), 1, 1), CellContent(Empty{}));
+    }
+    ASSERT_EQ(exportToActiveSheet(settingsFor(pipe), kThreePoints).outcome, ExportOutcome::Written);
+    OfficeClient client(pipe);
+    expectExported(client.currentSheet(), kThreePoints);
 }
 
 // The user's own LibreOffice, with windows and no pipe, as it starts from the desktop.

@@ -1,6 +1,8 @@
 # Installs the build into an empty PREFIX and checks what lands there: exactly the expected
-# files, a program whose run path names only the office's program folder and whose libraries
-# all resolve, and a desktop entry and metadata that the validators accept where installed.
+# files, a program with no run path and no UNO library, an office module whose run path names
+# only the office's program folder where the program looks for it, both with all their
+# libraries resolved, and a desktop entry and metadata that the validators accept where
+# installed.
 include(${CMAKE_CURRENT_LIST_DIR}/runpath_check.cmake)
 string(REPLACE "," ";" expected "${EXPECTED_FILES}")
 
@@ -12,12 +14,23 @@ file(GLOB_RECURSE found LIST_DIRECTORIES false RELATIVE ${PREFIX} ${PREFIX}/*)
 check_file_list("${found}" "${expected}")
 
 set(program ${PREFIX}/bin/quillmark)
-file(GET_RUNTIME_DEPENDENCIES EXECUTABLES ${program}
+set(module ${PREFIX}/${OFFICE_MODULE})
+file(GET_RUNTIME_DEPENDENCIES EXECUTABLES ${program} MODULES ${module}
      RESOLVED_DEPENDENCIES_VAR resolved UNRESOLVED_DEPENDENCIES_VAR unresolved)
 if(unresolved)
-    message(FATAL_ERROR "libraries of ${program} not found: ${unresolved}")
+    message(FATAL_ERROR "libraries of ${program} or ${module} not found: ${unresolved}")
 endif()
-check_runpath(${program} ${OFFICE_PROGRAM})
+check_no_runpath(${program})
+check_runpath(${module} ${OFFICE_PROGRAM})
+# The program finds the module by the path built into it, from its own folder.
+string(REPLACE "." "\\." pattern "${OFFICE_MODULE_FROM_PROGRAM}")
+file(STRINGS ${program} built_in REGEX "${pattern}$")
+cmake_path(ABSOLUTE_PATH OFFICE_MODULE_FROM_PROGRAM BASE_DIRECTORY ${PREFIX}/bin NORMALIZE
+           OUTPUT_VARIABLE from_program)
+if(NOT built_in OR NOT from_program STREQUAL module)
+    message(FATAL_ERROR "${program} looks for the office module at "
+                        "${OFFICE_MODULE_FROM_PROGRAM}, which is not ${module}")
+endif()
 
 execute_process(COMMAND ${DESKTOP_FILE_VALIDATE}
                         ${PREFIX}/share/applications/${APP_ID}.desktop

@@ -1,6 +1,7 @@
 # Builds the Debian package into OUT and checks it: its files, its computed dependencies
-# and recommendations, a stripped program with the office's program folder as its only
-# run path, and no error from lintian.
+# (the office's from the office module) and recommendations, a stripped program without a run
+# path, an office module with the office's program folder as its only run path, and no error
+# from lintian.
 include(${CMAKE_CURRENT_LIST_DIR}/runpath_check.cmake)
 string(REPLACE "," ";" expected "${EXPECTED_FILES}")
 
@@ -29,12 +30,15 @@ set(tree ${OUT}/tree)
 execute_process(COMMAND ${DPKG_DEB} --extract ${packages} ${tree} COMMAND_ERROR_IS_FATAL ANY)
 file(GLOB_RECURSE found LIST_DIRECTORIES false RELATIVE ${tree}/usr ${tree}/*)
 check_file_list("${found}" "${expected}")
-check_runpath(${tree}/usr/bin/quillmark ${OFFICE_PROGRAM})
-execute_process(COMMAND ${READELF} -S ${tree}/usr/bin/quillmark OUTPUT_VARIABLE sections
-                COMMAND_ERROR_IS_FATAL ANY)
-if(sections MATCHES "\\.symtab|\\.debug_")
-    message(FATAL_ERROR "the packaged program is not stripped:\n${sections}")
-endif()
+check_no_runpath(${tree}/usr/bin/quillmark)
+check_runpath(${tree}/usr/${OFFICE_MODULE} ${OFFICE_PROGRAM})
+foreach(file bin/quillmark ${OFFICE_MODULE})
+    execute_process(COMMAND ${READELF} -S ${tree}/usr/${file} OUTPUT_VARIABLE sections
+                    COMMAND_ERROR_IS_FATAL ANY)
+    if(sections MATCHES "\\.symtab|\\.debug_")
+        message(FATAL_ERROR "the packaged ${file} is not stripped:\n${sections}")
+    endif()
+endforeach()
 
 # lintian exits non-zero on any error; warnings are shown but pass.
 execute_process(COMMAND ${LINTIAN} --fail-on error ${packages}

@@ -14,6 +14,19 @@ function(check_runpath file folder)
     endif()
 endfunction()
 
+# check_no_runpath(<elf file>): the file has neither a run path nor an RPATH, and none of the
+# office's UNO libraries among those it needs: they come with the office module only.
+function(check_no_runpath file)
+    execute_process(COMMAND ${READELF} -d ${file} OUTPUT_VARIABLE dynamic
+                    COMMAND_ERROR_IS_FATAL ANY)
+    if(dynamic MATCHES "\\((RUNPATH|RPATH)\\)")
+        message(FATAL_ERROR "${file} has a run path:\n${dynamic}")
+    endif()
+    if(dynamic MATCHES "Shared library: \\[libuno_")
+        message(FATAL_ERROR "${file} needs the office's runtime:\n${dynamic}")
+    endif()
+endfunction()
+
 # check_file_list(<found> <expected>): both lists of relative paths hold the same files.
 function(check_file_list found expected)
     list(SORT found)

@@ -62,6 +62,7 @@ private slots:
         QVERIFY(office.listening());
         ExportSettings settings;
         settings.connection = "pipe,name=" + pipe + ";urp;StarOffice.ComponentContext";
+        settings.officeModule = QUILLMARK_OFFICE_MODULE;
         settings.timeLimit = std::chrono::milliseconds(800);
         settings.considerOffice = [](std::string_view) { return false; };
         Form1 form(settings);

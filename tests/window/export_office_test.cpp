@@ -91,6 +91,7 @@ private slots:
 
         ExportSettings settings;
         settings.connection = testing::connectionFor(exportPipe);
+        settings.officeModule = QUILLMARK_OFFICE_MODULE;
         settings.considerOffice = [&](std::string_view url) {
             return office && url == office->profileUrl();
         };

@@ -24,6 +24,8 @@ inline ExportSettings noOffice() {
                           ";urp;StarOffice.ComponentContext";
     // Nor may it ask any office of the machine to accept that pipe.
     settings.considerOffice = [](std::string_view) { return false; };
+    // The export fails for want of an office, not for want of the module.
+    settings.officeModule = QUILLMARK_OFFICE_MODULE;
     return settings;
 }
 

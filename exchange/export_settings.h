@@ -1,0 +1,36 @@
+#pragma once
+// What one export is aimed at and how long it may take.
+
+#include "office_discovery.h"
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+namespace quillmark {
+
+// The user's office is reached only through this private pipe; there is no socket.
+inline constexpr const char* kDefaultOfficeConnection =
+    "pipe,name=quillmark;urp;StarOffice.ComponentContext";
+
+// The office's pipe, the time limit, the offices that may be asked, and the module that talks
+// to the office.
+struct ExportSettings {
+    // "<pipe,name=...>;urp;<object>", optionally with a leading "uno:"; only pipes are accepted.
+    std::string connection = kDefaultOfficeConnection;
+    // The whole export, from looking for the office to the last cell, ends within this time,
+    // so that the failure message follows the click within five seconds.
+    std::chrono::milliseconds timeLimit{3500};
+    // When nothing listens on the pipe, the running offices of this user that may be asked to
+    // accept it, by profile URL; empty means every one. Lets a test keep to its own offices.
+    OfficeFilter considerOffice;
+    // Called on the export's own thread after each cell that the office has accepted, with
+    // the cell's row and column counted from 1. Lets a test disturb the office at a known
+    // point of the writes; the program leaves it empty.
+    std::function<void(int row, int column)> afterCellWritten;
+    // The file of the module that holds the calls into the office; empty means the one
+    // installed beside the program. Lets a test, which runs from elsewhere, name the built one.
+    std::string officeModule;
+};
+
+} // namespace quillmark
