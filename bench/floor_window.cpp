@@ -2,9 +2,9 @@
 // kind does: "empty" shows an empty window of the main window's size; "pointer" shows the
 // same window with mouse tracking and one label that shows the pointer's x at each move.
 
+#include "pointer_floor.h"
+
 #include <QApplication>
-#include <QLabel>
-#include <QMouseEvent>
 #include <QWidget>
 
 #include <cstring>
@@ -15,29 +15,12 @@ namespace {
 constexpr int kWidth = 1016;
 constexpr int kHeight = 736;
 
-class Tracking : public QWidget {
-public:
-    Tracking() {
-        setMouseTracking(true);
-        readout_ = new QLabel(this);
-        readout_->setGeometry(56, 320, 97, 17);
-    }
-
-protected:
-    void mouseMoveEvent(QMouseEvent* event) override {
-        readout_->setText(QString::number(event->position().x(), 'g', 6));
-    }
-
-private:
-    QLabel* readout_ = nullptr;
-};
-
 } // namespace
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     const bool pointer = argc > 1 && std::strcmp(argv[1], "pointer") == 0;
-    QWidget* window = pointer ? new Tracking : new QWidget;
+    QWidget* window = pointer ? new PointerFloor : new QWidget;
     window->resize(kWidth, kHeight);
     window->show();
     const int code = app.exec();

@@ -8,10 +8,9 @@
 #include "form1.h"
 #include "picture_box.h"
 #include "picture_import.h"
+#include "pointer_floor.h"
 
 #include <QApplication>
-#include <QLabel>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
 #include <QWindow>
@@ -28,23 +27,6 @@ double cpuMicroseconds() {
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return t.tv_sec * 1e6 + t.tv_nsec / 1e3;
 }
-
-class Tracking : public QWidget {
-public:
-    Tracking() {
-        setMouseTracking(true);
-        readout_ = new QLabel(this);
-        readout_->setGeometry(56, 320, 97, 17);
-    }
-
-protected:
-    void mouseMoveEvent(QMouseEvent* event) override {
-        readout_->setText(QString::number(event->position().x(), 'g', 6));
-    }
-
-private:
-    QLabel* readout_ = nullptr;
-};
 
 // The moves of the benchmark's driver: a sweep over a 700 x 640 area, 5 pixels in.
 double perMove(QWidget& window, QPoint origin, int moves) {
@@ -98,7 +80,7 @@ int main(int argc, char* argv[]) {
     QTest::mouseClick(form.cmdCollect, Qt::LeftButton);
     QCoreApplication::processEvents();
 
-    Tracking floor;
+    PointerFloor floor;
     floor.resize(form.size());
     floor.move(form.pos());
     floor.show();

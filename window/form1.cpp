@@ -167,9 +167,8 @@ Form1::Form1(ExportSettings exportSettings, QWidget* parent)
                                    tr("pointer x"));
     lbly = makeLabel<ReadoutLabel>(client, QString(), twipsRect(840, 5160, 1455, 255), lightYellow,
                                    tr("pointer y"));
-    // Plain numbers, and a new one asks the client area for no new layout.
+    // A new number then asks the client area for no new layout.
     for (QLabel* readout : {lblx, lbly}) {
-        readout->setTextFormat(Qt::PlainText);
         readout->setFixedSize(readout->size());
     }
     lblMsg1[1] =

@@ -5,6 +5,11 @@
 
 namespace quillmark {
 
+ReadoutLabel::ReadoutLabel(const QString& text, QWidget* parent) : QLabel(parent) {
+    setTextFormat(Qt::PlainText);
+    setText(text);
+}
+
 void ReadoutLabel::paintEvent(QPaintEvent*) {
     // Laid out by the text's own direction, as a plain-text QLabel lays out its text.
     const Qt::LayoutDirection direction =

@@ -5,12 +5,13 @@
 
 namespace quillmark {
 
-// Paints its text the way a plain-text QLabel does, without the frame and layout work a
-// QLabel repeats at every paint.
+// Holds plain text only and paints it the way a plain-text QLabel does, without the frame and
+// layout work a QLabel repeats at every paint.
 class ReadoutLabel : public QLabel {
     Q_OBJECT
 public:
-    using QLabel::QLabel;
+    ReadoutLabel(const QString& text, QWidget* parent);
+    explicit ReadoutLabel(QWidget* parent) : ReadoutLabel(QString(), parent) {}
 
 protected:
     void paintEvent(QPaintEvent* event) override;
