@@ -1,11 +1,14 @@
 // CPU per pointer move measured inside one process, for comparing two builds of the window
 // without the X server's scheduling in the figure: the window and a floor widget (mouse
 // tracking and one label) get the same moves through Qt's own input path, each followed by
-// the paint and the flush it causes.
+// the paint and the flush it causes. The moves come back to back, so the window's pacing of
+// its paints to the screen's refresh is taken out: every move is painted, as on a screen
+// that refreshes at each move.
 //
 //   move_cost PICTURE [MOVES] [ROUNDS]     prints "window floor ratio" in µs per move
 
 #include "form1.h"
+#include "frame_pacer.h"
 #include "picture_box.h"
 #include "picture_import.h"
 #include "pointer_floor.h"
@@ -61,6 +64,7 @@ int main(int argc, char* argv[]) {
     const int rounds = argc > 3 ? std::atoi(argv[3]) : 5;
 
     quillmark::Form1 form;
+    delete form.findChild<quillmark::FramePacer*>();
     form.show();
     if (!QTest::qWaitForWindowExposed(&form)) {
         std::fprintf(stderr, "move_cost: the window never showed\n");

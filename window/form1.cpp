@@ -4,6 +4,7 @@
 #include "desktop_integration.h"
 #include "drawing_surface.h"
 #include "export_runner.h"
+#include "frame_pacer.h"
 #include "line_shape.h"
 #include "picture_box.h"
 #include "picture_dialog.h"
@@ -219,6 +220,9 @@ Form1::Form1(ExportSettings exportSettings, QWidget* parent)
     connect(cmdMargine, &QPushButton::clicked, this, &Form1::cmdMargine_Click);
     connect(cmdCollect, &QPushButton::clicked, this, &Form1::cmdCollect_Click);
     connect(cmdExport, &QPushButton::clicked, this, &Form1::cmdExport_Click);
+    // The crosshair and the readouts change at every move; the screen shows one state a frame.
+    new FramePacer(this, Image1);
+
     connect(Image1, &PictureBox::pressed, this, &Form1::Image1_MouseDown);
     connect(Image1, &PictureBox::moved, this, &Form1::Image1_MouseMove);
 }
