@@ -14,7 +14,7 @@ bash "$top/scripts/ensure-packages.sh" "$top/bench/packages.txt"
 build="$top/build"
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMARK_BENCH=ON >/dev/null
 cmake --build "$build" -j "${BENCH_JOBS:-$(nproc)}" --target quillmark floor_window driver decode_time \
-    make_pictures >/dev/null
+    make_pictures move_cost >/dev/null
 app="$build/app/quillmark"
 floor="$build/bench/floor_window"
 driver="$build/bench/driver"
@@ -88,6 +88,11 @@ done
 a=$(printf '%s\n' "${app_moves[@]}" | median)
 f=$(printf '%s\n' "${floor_moves[@]}" | median)
 row "CPU per pointer move during capture (µs)" "$a" "$f (mouse tracking, one label)" "$(ratio "$a" "$f")"
+
+# The same moves back to back inside one process, the window's pacing of its paints to the
+# screen's refresh taken out: what one painted move costs.
+read -r a f _ <<<"$("$build/bench/move_cost" "$pictures/chart-1000x700.png" 2000 "$move_rounds")"
+row "CPU per painted move, every move painted, inside one process (µs)" "$a" "$f (the same floor widget)" "$(ratio "$a" "$f")"
 
 # Start to mapped window.
 app_start=() floor_start=()
