@@ -103,6 +103,13 @@ done
 a=$(printf '%s\n' "${app_start[@]}" | median)
 f=$(printf '%s\n' "${floor_start[@]}" | median)
 row "process start to mapped window (ms)" "$a" "$f (empty QWidget, same size)" "$(ratio "$a" "$f")"
+# For scale: the least window that shows any text, the pointer floor's one label.
+label_start=()
+for _ in $(seq "$move_rounds"); do
+    label_start+=("$("$driver" start 7 "$floor" pointer | cut -d' ' -f1)")
+done
+l=$(printf '%s\n' "${label_start[@]}" | median)
+row "process start to mapped window, floor with one label (ms)" "–" "$l" "$(ratio "$l" "$f") of the empty window"
 
 [[ -n "$quick" ]] && exit 0
 
