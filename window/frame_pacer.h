@@ -9,13 +9,13 @@ class QWidget;
 
 namespace quillmark {
 
-// A pointer reports its moves faster than a screen refreshes (a mouse at 250 to 1000 Hz
-// against a screen at 60 to 144 Hz), and a paint of each would draw frames the screen never
-// shows. After a move over `pointerArea`, a paint of `window` that comes sooner than one
-// refresh after the last one waits until that refresh and then shows every change made
-// since, the latest crosshair and readouts. The controls themselves change at once; only
-// their pixels wait, never by more than one refresh, and a move after a pause paints at
-// once. Paints that follow no move, repaint() among them, are never held.
+// Holds a paint that follows a pointer move sooner than one screen refresh after the last.
+//
+// A mouse reports 125 to 1000 moves a second and a screen refreshes at 60 to 144 Hz: a paint
+// of every move would draw frames the screen never shows. A held paint goes through at the
+// next refresh and shows every change made meanwhile; the controls themselves change at
+// once, and a move after a pause paints at once. Only a paint with a move over
+// `pointerArea` since the last one can wait; any other, repaint() included, goes through.
 class FramePacer : public QObject {
     Q_OBJECT
 public:
