@@ -5,7 +5,6 @@
 #include <QScreen>
 #include <QWidget>
 
-#include <algorithm>
 #include <chrono>
 
 namespace quillmark {

@@ -21,13 +21,12 @@ class FramePacer : public QObject {
 public:
     FramePacer(QWidget* window, QWidget* pointerArea);
 
-    // The time from one paint to the next while the pointer moves, in nanoseconds.
-    qint64 refreshInterval() const;
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The time from one paint to the next while the pointer moves, in nanoseconds.
+    qint64 refreshInterval() const;
     void paintNow();
 
     QWidget* window_;

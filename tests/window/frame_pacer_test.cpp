@@ -45,12 +45,10 @@ private slots:
 void FramePacerTest::movesShownOneRefreshApart() {
     auto form = shownForm();
     QVERIFY(form);
-    QImage picture(200, 150, QImage::Format_RGB888);
+    QImage picture(250, 200, QImage::Format_RGB888);
     picture.fill(Qt::white);
     form->Image1->setPicture(picture);
-    QTest::mouseClick(form->cmdMargine, Qt::LeftButton);
-    press(*form, onPicture(*form, {20, 20}));
-    press(*form, onPicture(*form, {180, 130}));
+    calibrate(*form);
     QTest::mouseClick(form->cmdCollect, Qt::LeftButton);
     PaintCount readout;
     form->lblx->installEventFilter(&readout);

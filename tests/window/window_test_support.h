@@ -6,6 +6,7 @@
 #include "picture_box.h"
 
 #include <QApplication>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -58,6 +59,13 @@ inline void move(Form1& form, QPoint clientPoint) {
 // A point of the picture, in its own pixels, as a point of the client area.
 inline QPoint onPicture(const Form1& form, QPoint picturePixel) {
     return form.Image1->geometry().topLeft() + picturePixel;
+}
+
+// Margines, then the two corners at picture pixels (20, 20) and (220, 140).
+inline void calibrate(Form1& form) {
+    QTest::mouseClick(form.cmdMargine, Qt::LeftButton);
+    press(form, onPicture(form, {20, 20}));
+    press(form, onPicture(form, {220, 140}));
 }
 
 // Runs answer on the next modal widget to appear, from inside its own event loop; gives up

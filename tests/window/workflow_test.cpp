@@ -30,12 +30,6 @@ void type(QLineEdit* box, const QString& text) {
     QTest::keyClicks(box, text);
 }
 
-void calibrate(Form1& form) {
-    QTest::mouseClick(form.cmdMargine, Qt::LeftButton);
-    press(form, onPicture(form, {20, 20}));
-    press(form, onPicture(form, {220, 140}));
-}
-
 void collectWithRanges(Form1& form) {
     type(form.txtX[0], "0");
     type(form.txtX[1], "10");
