@@ -1,10 +1,10 @@
 #include "office_discovery.h"
 
+#include "process_file.h"
+
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -18,14 +18,9 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kProfileOption = "-env:UserInstallation=";
 
-std::string contents(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
 // True when the real, effective, saved and file-system user ids are all this user's.
 bool runsAsUs(const fs::path& process) {
-    std::istringstream status(contents(process / "status"));
+    std::istringstream status(readProcessFile(process / "status"));
     std::string line;
     while (std::getline(status, line)) {
         if (line.starts_with("Uid:")) {
@@ -137,13 +132,13 @@ std::vector<RunningOffice> findOwnOffices(const OfficeFilter& consider) {
             !runsAsUs(process)) {
             continue;
         }
-        const auto profile = profileOf(contents(process / "cmdline"));
+        const auto profile = profileOf(readProcessFile(process / "cmdline"));
         const fs::path launcher = program.parent_path() / "soffice";
         if (!profile || !trustedLauncher(launcher) || (consider && !consider(*profile))) {
             continue;
         }
         if (table.empty()) {
-            table = contents("/proc/net/unix");
+            table = readProcessFile("/proc/net/unix");
         }
         const std::string pipe = instancePipeOf(socketInodes(process), table);
         if (pipe.empty()) {

@@ -1,5 +1,7 @@
 #include "office_fixture.h"
 
+#include "process_file.h"
+
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/bridge/BridgeFactory.hpp>
 #include <com/sun/star/bridge/XBridge.hpp>
@@ -22,8 +24,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -68,8 +68,7 @@ template <typename Visit> void forEachId(const std::filesystem::path& directory,
 
 // The text of a /proc stat file after the command name, which may itself hold blanks.
 std::string statFields(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    const std::string stat{std::istreambuf_iterator<char>(in), {}};
+    const std::string stat = readProcessFile(path);
     const auto end = stat.rfind(')');
     return end == std::string::npos ? std::string() : stat.substr(end + 2);
 }
@@ -114,8 +113,7 @@ bool processMentions(const std::string& pipeName) {
     const std::string needle = "name=" + pipeName + ";";
     bool found = false;
     forEachId("/proc", [&](const std::filesystem::path& process) {
-        std::ifstream in(process / "cmdline", std::ios::binary);
-        const std::string commandLine{std::istreambuf_iterator<char>(in), {}};
+        const std::string commandLine = readProcessFile(process / "cmdline");
         found = found || commandLine.find(needle) != std::string::npos;
     });
     return found;
@@ -259,8 +257,7 @@ std::vector<pid_t> Office::programs() const {
     forEachId("/proc", [&](const std::filesystem::path& process) {
         std::error_code error;
         const auto program = std::filesystem::read_symlink(process / "exe", error);
-        std::ifstream in(process / "cmdline", std::ios::binary);
-        const std::string commandLine{std::istreambuf_iterator<char>(in), {}};
+        const std::string commandLine = readProcessFile(process / "cmdline");
         std::string argument;
         std::istringstream arguments(commandLine);
         bool mentions = false;
@@ -299,7 +296,7 @@ std::vector<std::filesystem::path> listeningSockets(pid_t group) {
         });
     });
     std::vector<std::filesystem::path> paths;
-    std::ifstream table("/proc/net/unix");
+    std::istringstream table(readProcessFile("/proc/net/unix"));
     std::string line;
     std::getline(table, line);
     while (std::getline(table, line)) {
