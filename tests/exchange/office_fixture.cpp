@@ -20,12 +20,15 @@
 #include <rtl/bootstrap.hxx>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <mutex>
 #include <set>
+#include <spawn.h>
 #include <sstream>
 #include <stdexcept>
 #include <string_view>
@@ -482,6 +485,37 @@ void OfficeClient::write(const Reference<css::sheet::XSpreadsheet>& sheet, int r
     } else {
         cell->setFormula(OUString());
     }
+}
+
+void closeCurrentDocumentElsewhere(const std::string& pipeName) {
+    const std::string option(kCloseDocumentOption);
+    char* const arguments[] = {const_cast<char*>("office-client"),
+                               const_cast<char*>(option.c_str()),
+                               const_cast<char*>(pipeName.c_str()), nullptr};
+    pid_t child = -1;
+    if (posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, arguments, environ) != 0) {
+        throw std::runtime_error("cannot start the process that closes the document");
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        throw std::runtime_error("the current document was not closed");
+    }
+}
+
+int closeCurrentDocumentHere(const std::string& pipeName) {
+    try {
+        const OfficeClient client(pipeName);
+        Reference<css::util::XCloseable>(client.desktop()->getCurrentComponent(), UNO_QUERY_THROW)
+            ->close(true);
+        return 0;
+    } catch (const css::uno::Exception& error) {
+        std::fprintf(stderr, "closing the document: %s\n", toUtf8(error.Message).c_str());
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "closing the document: %s\n", error.what());
+    }
+    return 1;
 }
 
 } // namespace quillmark::testing

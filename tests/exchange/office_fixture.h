@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 #include <variant>
 #include <vector>
@@ -118,6 +119,15 @@ private:
     css::uno::Reference<css::lang::XComponent> bridge_;
     css::uno::Reference<css::frame::XDesktop2> desktop_;
 };
+
+// Closes the office's current document from a process of its own, as the user closes it in
+// the office, while an export may be running in this one: a client here would share the
+// export's proxies (see OfficeClient). Throws std::runtime_error when it could not. Only for
+// test programs whose main hands kCloseDocumentOption to closeCurrentDocumentHere.
+void closeCurrentDocumentElsewhere(const std::string& pipeName);
+inline constexpr std::string_view kCloseDocumentOption = "--close-current-document";
+// The other process's part: closes the current document, returns the exit status.
+int closeCurrentDocumentHere(const std::string& pipeName);
 
 // The test process's own UNO context.
 css::uno::Reference<css::uno::XComponentContext> clientContext();

@@ -1,10 +1,15 @@
 // The entry point of the tests that talk to a real office.
 
+#include "office_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
 
 int main(int argc, char** argv) {
+    if (argc == 3 && argv[1] == quillmark::testing::kCloseDocumentOption) {
+        return quillmark::testing::closeCurrentDocumentHere(argv[2]);
+    }
     // A dying office must not take the test process with it.
     std::signal(SIGPIPE, SIG_IGN);
     ::testing::InitGoogleTest(&argc, argv);

@@ -2,7 +2,6 @@
 #include "spreadsheet_export.h"
 #include "unix_socket.h"
 
-#include <com/sun/star/util/XCloseable.hpp>
 #include <com/sun/star/util/XProtectable.hpp>
 
 #include <gtest/gtest.h>
@@ -394,20 +393,13 @@ TEST_P(ExportFailure, FailsInTimeKeepsEarlierCellsAndALaterExportSucceeds) {
             case Disturbance::Stop:
                 office->stop();
                 break;
-            case Disturbance::CloseDocument: {
-                OfficeClient client(pipe);
-                Reference<css::util::XCloseable>(client.desktop()->getCurrentComponent(),
-                                                 css::uno::UNO_QUERY_THROW)
-                    ->close(true);
+            case Disturbance::CloseDocument:
+                closeCurrentDocumentElsewhere(pipe);
                 break;
-            }
             case Disturbance::None:
                 return;
             }
             disturbed = true;
-        } catch (const css::uno::Exception& error) {
-            ADD_FAILURE() << "disturbing the office: "
-                          << OUStringToOString(error.Message, RTL_TEXTENCODING_UTF8).getStr();
         } catch (const std::exception& error) {
             ADD_FAILURE() << "disturbing the office: " << error.what();
         }
