@@ -1,6 +1,7 @@
 #include "office_fixture.h"
 
 #include "process_file.h"
+#include "unix_socket.h"
 
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/bridge/BridgeFactory.hpp>
@@ -19,6 +20,7 @@
 #include <cppuhelper/bootstrap.hxx>
 #include <rtl/bootstrap.hxx>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -282,32 +284,56 @@ Office::~Office() {
 
 namespace {
 
-// The paths of the Unix sockets that processes of the group listen on. An office that is
-// killed leaves them behind in /tmp.
-std::vector<std::filesystem::path> listeningSockets(pid_t group) {
-    std::set<std::string> inodes;
-    forEachId("/proc", [&](const std::filesystem::path& process) {
-        if (!inGroup(process, group)) {
-            return;
-        }
-        forEachId(process / "fd", [&](const std::filesystem::path& descriptor) {
-            std::error_code error;
-            const std::string target = std::filesystem::read_symlink(descriptor, error).string();
-            if (!error && target.starts_with("socket:[") && target.ends_with("]")) {
-                inodes.insert(target.substr(8, target.size() - 9));
-            }
-        });
-    });
-    std::vector<std::filesystem::path> paths;
+// A named Unix socket as /proc/net/unix lists it.
+struct NamedSocket {
+    std::string inode;
+    bool listening = false;
+    std::filesystem::path path;
+};
+
+std::vector<NamedSocket> namedSockets() {
+    constexpr unsigned long kAcceptingConnections = 0x10000;
+    std::vector<NamedSocket> sockets;
     std::istringstream table(readProcessFile("/proc/net/unix"));
     std::string line;
     std::getline(table, line);
     while (std::getline(table, line)) {
         std::istringstream fields(line);
         std::string slot, references, protocol, flags, type, state, inode, path;
-        if (fields >> slot >> references >> protocol >> flags >> type >> state >> inode >> path &&
-            inodes.contains(inode) && path.starts_with("/tmp/OSL_PIPE_")) {
-            paths.emplace_back(path);
+        if (fields >> slot >> references >> protocol >> flags >> type >> state >> inode >> path) {
+            const bool listening = (std::stoul(flags, nullptr, 16) & kAcceptingConnections) != 0;
+            sockets.push_back({inode, listening, path});
+        }
+    }
+    return sockets;
+}
+
+// The inodes of the sockets the process holds open.
+std::set<std::string> socketInodes(const std::filesystem::path& process) {
+    std::set<std::string> inodes;
+    forEachId(process / "fd", [&](const std::filesystem::path& descriptor) {
+        std::error_code error;
+        const std::string target = std::filesystem::read_symlink(descriptor, error).string();
+        if (!error && target.starts_with("socket:[") && target.ends_with("]")) {
+            inodes.insert(target.substr(8, target.size() - 9));
+        }
+    });
+    return inodes;
+}
+
+// The paths of the Unix sockets that processes of the group listen on. An office that is
+// killed leaves them behind in /tmp.
+std::vector<std::filesystem::path> listeningSockets(pid_t group) {
+    std::set<std::string> inodes;
+    forEachId("/proc", [&](const std::filesystem::path& process) {
+        if (inGroup(process, group)) {
+            inodes.merge(socketInodes(process));
+        }
+    });
+    std::vector<std::filesystem::path> paths;
+    for (const NamedSocket& socket : namedSockets()) {
+        if (inodes.contains(socket.inode) && socket.path.string().starts_with("/tmp/OSL_PIPE_")) {
+            paths.push_back(socket.path);
         }
     }
     return paths;
@@ -377,7 +403,58 @@ void Office::kill() {
     sockets_.clear();
 }
 
-OfficeClient::OfficeClient(const std::string& pipeName) {
+namespace {
+
+// The office that listens on the pipe's socket, or 0 while none does.
+pid_t officeOn(const std::string& pipeName) {
+    const std::filesystem::path socketPath = pipeSocketPath(pipeName);
+    std::set<std::string> inodes;
+    for (const NamedSocket& socket : namedSockets()) {
+        if (socket.listening && socket.path == socketPath) {
+            inodes.insert(socket.inode);
+        }
+    }
+    pid_t listener = 0;
+    forEachId("/proc", [&](const std::filesystem::path& process) {
+        std::error_code error;
+        if (listener != 0 ||
+            std::filesystem::read_symlink(process / "exe", error).filename() != "soffice.bin") {
+            return;
+        }
+        const auto held = socketInodes(process);
+        if (std::any_of(held.begin(), held.end(),
+                        [&](const std::string& inode) { return inodes.contains(inode); })) {
+            listener = static_cast<pid_t>(std::stol(process.filename().string()));
+        }
+    });
+    return listener;
+}
+
+// Waits until the office has torn down every link it served: each keeps a reader thread
+// until then. LibreOffice 7.4 may corrupt its heap when it sets up a new link while it still
+// tears down the last one, so a test connects only to an office that has none left.
+void waitForNoLinks(pid_t office) {
+    const auto openLinks = [&] {
+        int links = 0;
+        forEachId("/proc/" + std::to_string(office) + "/task",
+                  [&](const std::filesystem::path& task) {
+                      links += readProcessFile(task / "comm") == "binaryurpReader\n";
+                  });
+        return links;
+    };
+    const auto limit = std::chrono::steady_clock::now() + 10s;
+    while (openLinks() > 0 && std::chrono::steady_clock::now() < limit) {
+        std::this_thread::sleep_for(5ms);
+    }
+}
+
+} // namespace
+
+OfficeClient::OfficeClient(const std::string& pipeName, Company company)
+    : alone_(company == Company::None) {
+    if (const pid_t office = officeOn(pipeName); office > 0 && alone_) {
+        waitForNoLinks(office);
+    }
     const auto context = clientContext();
     const auto limit = std::chrono::steady_clock::now() + kOfficeStartLimit;
     for (;;) {
@@ -391,6 +468,7 @@ OfficeClient::OfficeClient(const std::string& pipeName) {
                 bridge->getInstance(OUString::createFromAscii("StarOffice.ComponentContext")),
                 UNO_QUERY_THROW);
             desktop_ = css::frame::Desktop::create(remote);
+            office_ = officeOn(pipeName);
             return;
         } catch (const css::connection::NoConnectException&) {
         }
@@ -408,6 +486,11 @@ OfficeClient::~OfficeClient() {
             bridge_->dispose();
         }
     } catch (...) {
+    }
+    // What the test does next, an export above all, must not meet the office tearing down
+    // this link.
+    if (office_ > 0 && alone_) {
+        waitForNoLinks(office_);
     }
 }
 
@@ -506,7 +589,7 @@ void closeCurrentDocumentElsewhere(const std::string& pipeName) {
 
 int closeCurrentDocumentHere(const std::string& pipeName) {
     try {
-        const OfficeClient client(pipeName);
+        const OfficeClient client(pipeName, OfficeClient::Company::AnExport);
         Reference<css::util::XCloseable>(client.desktop()->getCurrentComponent(), UNO_QUERY_THROW)
             ->close(true);
         return 0;

@@ -93,8 +93,14 @@ private:
 // before an export starts, and tests arrange and read back through short-lived clients.
 class OfficeClient {
 public:
+    // Which other links the office serves while this client is connected.
+    enum class Company {
+        None,     // the usual: the client connects and leaves only while no other link is open
+        AnExport, // an export in another process, which the client must neither wait for nor
+                  // hold up
+    };
     // Waits until the office accepts the pipe and answers; fails the test on timeout.
-    explicit OfficeClient(const std::string& pipeName);
+    explicit OfficeClient(const std::string& pipeName, Company company = Company::None);
     ~OfficeClient();
     OfficeClient(const OfficeClient&) = delete;
     OfficeClient& operator=(const OfficeClient&) = delete;
@@ -116,6 +122,8 @@ public:
                       int column, const CellContent& content);
 
 private:
+    bool alone_ = true;
+    pid_t office_ = 0;
     css::uno::Reference<css::lang::XComponent> bridge_;
     css::uno::Reference<css::frame::XDesktop2> desktop_;
 };
