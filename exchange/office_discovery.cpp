@@ -3,7 +3,6 @@
 #include "process_file.h"
 
 #include <algorithm>
-#include <charconv>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -73,40 +72,14 @@ std::optional<std::string> profileOf(const std::string& commandLine) {
     return profile;
 }
 
-// The socket inodes a process holds open.
-std::set<std::string> socketInodes(const fs::path& process) {
-    std::set<std::string> inodes;
-    std::error_code error;
-    for (fs::directory_iterator entry(process / "fd", error), end; !error && entry != end;
-         entry.increment(error)) {
-        std::error_code ignored;
-        const std::string target = fs::read_symlink(entry->path(), ignored).string();
-        if (target.starts_with("socket:[") && target.ends_with("]")) {
-            inodes.insert(target.substr(8, target.size() - 9));
-        }
-    }
-    return inodes;
-}
-
-bool listening(const std::string& flags) {
-    constexpr unsigned long kAcceptingConnections = 0x10000;
-    unsigned long value = 0;
-    const auto [end, error] = std::from_chars(flags.data(), flags.data() + flags.size(), value, 16);
-    return error == std::errc{} && (value & kAcceptingConnections) != 0;
-}
-
 // The single-instance pipe among the sockets the process listens on.
-std::string instancePipeOf(const std::set<std::string>& inodes, const std::string& table) {
+std::string instancePipeOf(const std::set<std::string>& inodes,
+                           const std::vector<NamedSocket>& table) {
     const std::string prefix = "/tmp/OSL_PIPE_" + std::to_string(getuid()) + "_SingleOfficeIPC_";
-    std::istringstream lines(table);
-    std::string line;
-    std::getline(lines, line);
-    while (std::getline(lines, line)) {
-        std::istringstream fields(line);
-        std::string slot, references, protocol, flags, type, state, inode, path;
-        if (fields >> slot >> references >> protocol >> flags >> type >> state >> inode >> path &&
-            listening(flags) && inodes.contains(inode) && path.starts_with(prefix)) {
-            return path;
+    for (const NamedSocket& socket : table) {
+        if (socket.listening && inodes.contains(socket.inode) &&
+            socket.path.string().starts_with(prefix)) {
+            return socket.path.string();
         }
     }
     return {};
@@ -116,7 +89,7 @@ std::string instancePipeOf(const std::set<std::string>& inodes, const std::strin
 
 std::vector<RunningOffice> findOwnOffices(const OfficeFilter& consider) {
     std::vector<RunningOffice> offices;
-    std::string table;
+    std::optional<std::vector<NamedSocket>> table;
     std::error_code error;
     for (fs::directory_iterator entry("/proc", error), end; !error && entry != end;
          entry.increment(error)) {
@@ -137,10 +110,10 @@ std::vector<RunningOffice> findOwnOffices(const OfficeFilter& consider) {
         if (!profile || !trustedLauncher(launcher) || (consider && !consider(*profile))) {
             continue;
         }
-        if (table.empty()) {
-            table = readProcessFile("/proc/net/unix");
+        if (!table) {
+            table = namedSockets();
         }
-        const std::string pipe = instancePipeOf(socketInodes(process), table);
+        const std::string pipe = instancePipeOf(socketInodes(process), *table);
         if (pipe.empty()) {
             continue;
         }

@@ -1,8 +1,10 @@
 #pragma once
-// Reads the small text files the kernel keeps for each process under /proc.
+// Reads what the kernel keeps for each process under /proc: its files and its sockets.
 
 #include <filesystem>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace quillmark {
 
@@ -11,5 +13,18 @@ namespace quillmark {
 // missing file, yields what was read so far and never throws, so a process that ends while
 // the export looks for offices cannot end the export or the program with it.
 std::string readProcessFile(const std::filesystem::path& path);
+
+// A Unix socket with a path, as /proc/net/unix lists it.
+struct NamedSocket {
+    std::string inode;
+    bool listening = false; // accepts connections
+    std::filesystem::path path;
+};
+
+// Every Unix socket on the machine that has a path.
+std::vector<NamedSocket> namedSockets();
+
+// The inodes of the sockets the process (a /proc/<pid> folder) holds open.
+std::set<std::string> socketInodes(const std::filesystem::path& process);
 
 } // namespace quillmark

@@ -284,43 +284,6 @@ Office::~Office() {
 
 namespace {
 
-// A named Unix socket as /proc/net/unix lists it.
-struct NamedSocket {
-    std::string inode;
-    bool listening = false;
-    std::filesystem::path path;
-};
-
-std::vector<NamedSocket> namedSockets() {
-    constexpr unsigned long kAcceptingConnections = 0x10000;
-    std::vector<NamedSocket> sockets;
-    std::istringstream table(readProcessFile("/proc/net/unix"));
-    std::string line;
-    std::getline(table, line);
-    while (std::getline(table, line)) {
-        std::istringstream fields(line);
-        std::string slot, references, protocol, flags, type, state, inode, path;
-        if (fields >> slot >> references >> protocol >> flags >> type >> state >> inode >> path) {
-            const bool listening = (std::stoul(flags, nullptr, 16) & kAcceptingConnections) != 0;
-            sockets.push_back({inode, listening, path});
-        }
-    }
-    return sockets;
-}
-
-// The inodes of the sockets the process holds open.
-std::set<std::string> socketInodes(const std::filesystem::path& process) {
-    std::set<std::string> inodes;
-    forEachId(process / "fd", [&](const std::filesystem::path& descriptor) {
-        std::error_code error;
-        const std::string target = std::filesystem::read_symlink(descriptor, error).string();
-        if (!error && target.starts_with("socket:[") && target.ends_with("]")) {
-            inodes.insert(target.substr(8, target.size() - 9));
-        }
-    });
-    return inodes;
-}
-
 // The paths of the Unix sockets that processes of the group listen on. An office that is
 // killed leaves them behind in /tmp.
 std::vector<std::filesystem::path> listeningSockets(pid_t group) {
