@@ -6,7 +6,7 @@ function(quillmark_office_test name source)
         ${CMAKE_CURRENT_LIST_DIR}/office_fixture.cpp
         ${CMAKE_CURRENT_LIST_DIR}/office_test_main.cpp
     )
-    target_link_libraries(${name} PRIVATE exchange quillmark_uno quillmark_office_location GTest::gtest)
+    target_link_libraries(${name} PRIVATE office_exchange quillmark_uno quillmark_office_location GTest::gtest)
     quillmark_target_options(${name})
     gtest_discover_tests(${name}
         DISCOVERY_TIMEOUT 60

@@ -3,7 +3,7 @@ find_package(Qt6 REQUIRED COMPONENTS Gui Test)
 
 add_executable(picture_import_test ${CMAKE_CURRENT_LIST_DIR}/picture_import_test.cpp)
 set_target_properties(picture_import_test PROPERTIES AUTOMOC ON)
-target_link_libraries(picture_import_test PRIVATE exchange Qt6::Gui Qt6::Test)
+target_link_libraries(picture_import_test PRIVATE picture_exchange Qt6::Gui Qt6::Test)
 quillmark_target_options(picture_import_test)
 add_test(NAME picture_import_test COMMAND picture_import_test)
 set_tests_properties(picture_import_test PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
