@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Quillmark developers
+
 // Start-up: reads the system's font configuration on a thread of its own while the toolkit
 // connects to the display, so that the window's first text finds it ready.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Quillmark developers
+
 // Quillmark: turns a picture of a chart into numbers.
 
 #include "desktop_integration.h"

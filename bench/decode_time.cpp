@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Quillmark developers
+
 // Times one picture file three ways, best of several runs each: Qt's own reader as the
 // program used it before, the program's loader, and the completeness check on its own.
 // Prints: qt-reader-ms loader-ms check-ms bytes-per-pixel-held

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Quillmark developers
+
 // Drives a program under X as the user would, through the XTest extension, and measures it
 // from outside: the time from its start to its mapped window, the CPU it spends on pointer
 // moves, and the time from Return in the open dialog to the picture's pixels on the screen,

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Quillmark developers
+
 // The floor programs the window is measured against, each the least a Qt 6 program of that
 // kind does: "empty" shows an empty window of the main window's size; "pointer" shows the
 // same window with mouse tracking and one label that shows the pointer's x at each move.

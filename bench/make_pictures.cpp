@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Quillmark developers
+
 // Writes the benchmark's pictures: photo-like colour pictures (smooth shading, edges and
 // grain, as a camera gives them) and a grey page scan, at the sizes and in the formats named.
 //

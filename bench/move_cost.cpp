@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Quillmark developers
+
 // CPU per pointer move measured inside one process, for comparing two builds of the window
 // without the X server's scheduling in the figure: the window and a floor widget (mouse
 // tracking and one label) get the same moves through Qt's own input path, each followed by

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Quillmark developers
+
 #pragma once
 // The pointer floor both benchmarks measure the window against: the least a Qt 6 window does
 // to follow the pointer, mouse tracking and one label that shows the pointer's x.

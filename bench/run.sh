@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright (C) 2026 The Quillmark developers
+
 # Measures the program against the floor programs, side by side in one run, under its own
 # Xvfb: CPU per pointer move during capture, start to mapped window, picture decode and load
 # times, the longest stall of the window during a load, and memory. Prints one table.

@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright (C) 2026 The Quillmark developers
+
 # The Debian package: cpack -G DEB in the build folder makes quillmark_<version>_<arch>.deb
 # from the install rules, installed under /usr.
 set(CPACK_GENERATOR DEB)

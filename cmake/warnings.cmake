@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright (C) 2026 The Quillmark developers
+
 # Every target of the project gets the same warnings and the same floating-point rules:
 # the mapping's digits depend on each multiply and add being rounded on its own, so no
 # fused multiply-add and no fast-math may ever be enabled.

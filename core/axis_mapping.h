@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Quillmark developers
+
 #pragma once
 // Picture coordinates to axis values, linear or base-10 logarithmic, with exact precisions.
 

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Quillmark developers
+
 // The axis mapping and any sequence of Margines, Collect Data, presses and moves: no value that
 // leaves the core is a NaN or an infinity, and slots 1 to pointCount always hold complete
 // pairs that no later press changes.

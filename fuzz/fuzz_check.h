@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Quillmark developers
+
 #pragma once
 // What every fuzz target shares: a failed property ends the run, so that libFuzzer keeps the
 // input and a corpus replay fails, and a reader that turns the fuzzer's bytes into values.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Quillmark developers
+
 // Text to number and number to text: no text gives a NaN, the digits read agree with the C
 // library's reading, and every number written reads back to itself within 15 digits.
 

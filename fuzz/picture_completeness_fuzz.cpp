@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Quillmark developers
+
 // The completeness check of JPEG, GIF and BMP files on any bytes: no read outside the file, no
 // undefined arithmetic, the file's position untouched, and a complete file stays complete
 // when bytes follow it.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Quillmark developers
+
 // The whole picture loader on any file: a picture within the memory limit or a message that
 // names the file, and never a crash, a hang or undefined behaviour on the way.
 

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Quillmark developers
+
 // Feeds every file of the corpus folders named on the command line to a fuzz target once, so
 // that a plain build replays the corpus as an ordinary test, without libFuzzer.
 

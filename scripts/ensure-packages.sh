@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright (C) 2026 The Quillmark developers
+
 # Installs the Debian packages of a list (scripts/packages.txt unless one is named) that are
 # not installed yet.
 set -euo pipefail

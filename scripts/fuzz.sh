@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright (C) 2026 The Quillmark developers
+
 # Builds one fuzz target with clang and libFuzzer (address and undefined-behaviour checks on)
 # and runs it for the given number of seconds, starting from its seed corpus in the tree.
 # New inputs go to fuzz/findings/TARGET/corpus, failing inputs to fuzz/findings/TARGET/;

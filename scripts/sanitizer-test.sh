@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright (C) 2026 The Quillmark developers
+
 # Builds the program and every test with the address and undefined-behaviour sanitizers in
 # build-asan and runs the whole suite through ctest, office tests included. Only reports that
 # arise inside LibreOffice's UNO libraries or inside Qt are suppressed, by the commented files

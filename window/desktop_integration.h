@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Quillmark developers
+
 #pragma once
 // What ties the running program to the desktop it runs on: its name, version and desktop
 // entry, its icon, and Qt's own texts in the user's language.

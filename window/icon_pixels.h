@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Quillmark developers
+
 #pragma once
 // The program's icon as pixels, drawn from its SVG drawing by the build (icon_render), so
 // that the window shows it at start without an SVG renderer or an image decoder.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Quillmark developers
+
 #pragma once
 // Drops the user's input while the window waits on something it cannot interrupt.
 

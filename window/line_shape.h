@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Quillmark developers
+
 #pragma once
 // A one-pixel line control: shown, hidden and moved at run time, never taking the pointer.
 

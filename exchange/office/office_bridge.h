@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Quillmark developers
+
 #pragma once
 // The export's calls into the office, built as a module of their own that the program loads
 // only when the user exports: the office's UNO runtime then costs nothing at start-up.

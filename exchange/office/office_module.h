@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Quillmark developers
+
 #pragma once
 // Finds and loads the module that holds the export's calls into the office.
 

@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright (C) 2026 The Quillmark developers
+
 # LibreOffice UNO: generated API headers and the runtime libraries for the export.
 #
 # The office's SDK ships the runtime headers but not the API headers; cppumaker writes those

@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright (C) 2026 The Quillmark developers
+
 # Installs the build into an empty PREFIX and checks what lands there: exactly the expected
 # files, a program with no run path and no UNO library, an office module whose run path names
 # only the office's program folder where the program looks for it, both with all their

@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright (C) 2026 The Quillmark developers
+
 # Builds the Debian package into OUT and checks it: its files, its computed dependencies
 # (the office's from the office module) and recommendations, a stripped program without a run
 # path, an office module with the office's program folder as its only run path, and no error

@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright (C) 2026 The Quillmark developers
+
 # Runs COMMAND (its arguments separated by |) and fails when it fails or writes anything to
 # the streams named in SILENT_STREAMS (stdout, stderr or stdout+stderr).
 string(REPLACE "|" ";" command "${COMMAND}")

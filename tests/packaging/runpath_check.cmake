@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright (C) 2026 The Quillmark developers
+
 # check_runpath(<elf file> <folder>): the file's run path names that one folder, and it has
 # no old-style RPATH, which would also hold for the libraries it loads.
 function(check_runpath file folder)

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Quillmark developers
+
 // Closing the window ends the program at once: no question, nothing saved or exported,
 // even with captured points that were never exported.
 

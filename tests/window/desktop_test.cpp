@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Quillmark developers
+
 // The program as the desktop sees it: its desktop entry name, version and icon, and Qt's
 // own texts in the user's language while the window's texts stay as they are.
 

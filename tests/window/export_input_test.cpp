@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Quillmark developers
+
 // While the office keeps the export waiting, the window drops the user's clicks and keys:
 // nothing pressed in that time may change the digitizer state once the export is over.
 

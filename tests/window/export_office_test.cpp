@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Quillmark developers
+
 // The export through the window against real offices, as users meet the faults in turn: each
 // click on Export to Excel ends in the message within five seconds, the points go to the
 // clipboard after a failure, and an office running without the pipe is written into.

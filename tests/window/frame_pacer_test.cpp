@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Quillmark developers
+
 // The window's paints while the pointer moves during capture: a move after a pause shows at
 // once, moves that follow closer than one screen refresh wait for it and then show the last
 // of them, and the controls themselves change at every move.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Quillmark developers
+
 // Import Curve through the open dialog: what the dialog offers, and what the picture area
 // and the digitizer state do after each picture that loads and each file that does not.
 

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Quillmark developers
+
 // The window as it opens, and the keyboard: focus, tab walk, access keys, Enter and Esc.
 
 #include "drawing_surface.h"

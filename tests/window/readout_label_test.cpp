@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Quillmark developers
+
 // A readout paints its text exactly as a plain-text QLabel of the same size and colours.
 
 #include "readout_label.h"

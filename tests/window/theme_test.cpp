@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Quillmark developers
+
 // The window in a dark theme: text on every background the window fixes stays readable.
 
 #include "twips.h"

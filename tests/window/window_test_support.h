@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Quillmark developers
+
 #pragma once
 // What the window tests share: a window aimed at no office, real input through the
 // window's own event path, and answering the modal dialogs the window opens.

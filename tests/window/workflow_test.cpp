@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Quillmark developers
+
 // A whole digitizing run with real mouse and key events, checked against worked examples:
 // Image1 at its start geometry (Left 4200, Top 120, 12375 x 10335 twips), corners pressed
 // at picture pixels (20, 20) and (220, 140), that is twips (300, 300) and (3300, 2100),

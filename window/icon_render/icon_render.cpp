@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Quillmark developers
+
 // Build tool: draws the program's SVG icon at each size, as Qt's SVG icon engine draws it,
 // and writes the pixels out as C++ source for icon_pixels.h, so that the program shows its
 // icon without loading an SVG renderer or an image decoder at start.

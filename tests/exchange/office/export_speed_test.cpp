@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Quillmark developers
+
 // The export's cost against a local office, compared with the cheapest way to set cells: a
 // 100-point export may cost no more than 1.3 times its 202 bare cell writes plus the connect.
 // Runs alone (RUN_SERIAL), as other offices on the machine would distort the times.

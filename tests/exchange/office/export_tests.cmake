@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright (C) 2026 The Quillmark developers
+
 # The export against real offices: every test starts a headless office of its own, on a pipe
 # and with a profile of its own, so that the tests can run side by side.
 function(quillmark_office_test name source)

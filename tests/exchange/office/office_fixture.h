@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Quillmark developers
+
 #pragma once
 // A private headless office for one test, and a small UNO client to arrange its documents and
 // read cells back.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Quillmark developers
+
 // The entry point of the tests that talk to a real office.
 
 #include "office_fixture.h"

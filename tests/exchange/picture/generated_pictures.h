@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Quillmark developers
+
 #pragma once
 // Pictures made by the tests themselves: charts in every format Qt writes, and GIF, which
 // Qt reads but cannot write.

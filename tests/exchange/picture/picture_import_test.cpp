@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Quillmark developers
+
 // Loading chart pictures: the formats that load, and every way a file can fail to.
 
 #include "generated_pictures.h"
