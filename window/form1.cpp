@@ -158,7 +158,7 @@ Form1::Form1(ExportSettings exportSettings, QWidget* parent)
     Label4[0] = makeLabel(panel, tr("x ="), twipsRect(360, 4800, 375, 255));
     Label4[1] = makeLabel(panel, tr("y ="), twipsRect(360, 5160, 375, 255));
     Label5 =
-        makeLabel(panel, tr("Revision %1, the Qt 6 edition").arg(QLatin1String(kProgramVersion)),
+        makeLabel(panel, tr("Revision %1, the Qt 6 edition").arg(QLatin1String(kProgramRevision)),
                   twipsRect(360, 5760, 3615, 255));
     const QColor lightRed = colourFromNumber(kLightRed);
     lblMsg1[0] = makeLabel(panel, tr("Start Drag from This Side"), twipsRect(2160, 240, 1935, 255),

@@ -138,9 +138,10 @@ void LayoutTest::startState() {
     QVERIFY(!form->ChkLogx->isChecked());
     QVERIFY(!form->ChkLogy->isChecked());
     QCOMPARE(form->state(), DigitizerState{});
-    // The revision note names the version the build was made from, on one line that fits.
-    QVERIFY2(form->Label5->text().contains(QLatin1String(kProgramVersion)),
-             qPrintable(form->Label5->text()));
+    // The revision note names the release the build was made from (major.minor of the
+    // version), on one line that fits.
+    const QString release = QString::fromLatin1(kProgramVersion).section('.', 0, 1);
+    QCOMPARE(form->Label5->text(), QString("Revision %1, the Qt 6 edition").arg(release));
     QVERIFY(!form->Label5->text().contains('\n'));
     QVERIFY(form->Label5->sizeHint().width() <= 3615 / 15);
     QCOMPARE(QAccessible::queryAccessibleInterface(form->Image1)->text(QAccessible::Name),
