@@ -280,7 +280,7 @@ void Form1::cmdCollect_Click() {
 
 void Form1::cmdExport_Click() {
     const auto points = capturedPoints(state_);
-    apply(reportExport(runExportTakingNoInput(exportSettings_, points), points));
+    apply(reportExport(runExportTakingNoInput(exportSettings_, points), points, decimalSeparator_));
 }
 
 void Form1::Image1_MouseDown(PicturePoint point) {
