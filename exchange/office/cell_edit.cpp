@@ -97,7 +97,8 @@ std::optional<OpenCellEdit> openCellEdit(const Reference<css::frame::XController
                 }
                 continue;
             }
-            if (role == a11y::AccessibleRole::TOOL_BAR || role == a11y::AccessibleRole::SCROLL_BAR) {
+            if (role == a11y::AccessibleRole::TOOL_BAR ||
+                role == a11y::AccessibleRole::SCROLL_BAR) {
                 continue;
             }
             const sal_Int32 count = node->getAccessibleChildCount();

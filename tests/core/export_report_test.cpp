@@ -134,9 +134,9 @@ TEST(ReportExport, StatusLineThenClipboardThenTheOneMessage) {
     }
     // Every failure says something of its own.
     const ExportOutcome failures[] = {
-        ExportOutcome::NoOffice,       ExportOutcome::NoSpreadsheet, ExportOutcome::NotSpreadsheet,
-        ExportOutcome::ReadOnly,       ExportOutcome::SheetProtected, ExportOutcome::CellEditOpen,
-        ExportOutcome::NoAnswer,       ExportOutcome::ForeignPipe,   ExportOutcome::ConnectionLost};
+        ExportOutcome::NoOffice, ExportOutcome::NoSpreadsheet,  ExportOutcome::NotSpreadsheet,
+        ExportOutcome::ReadOnly, ExportOutcome::SheetProtected, ExportOutcome::CellEditOpen,
+        ExportOutcome::NoAnswer, ExportOutcome::ForeignPipe,    ExportOutcome::ConnectionLost};
     std::vector<std::string> texts;
     for (const ExportOutcome outcome : failures) {
         const auto effects = reportExport({outcome, "d", "s"}, {}, ".");

@@ -152,8 +152,9 @@ private slots:
                     QVERIFY2(messageAfter >= 0, "no message");
                     QVERIFY(messageAfter < 5000);
                     QCOMPARE(status, statusFor(step.expected, points));
-                    QCOMPARE(QGuiApplication::clipboard()->text(),
-                             QString::fromStdString(pointsAsTabSeparated(points, decimalSeparator())));
+                    QCOMPARE(
+                        QGuiApplication::clipboard()->text(),
+                        QString::fromStdString(pointsAsTabSeparated(points, decimalSeparator())));
                 }
                 break;
             }
