@@ -444,6 +444,7 @@ OfficeClient::OfficeClient(const std::string& pipeName, Company company)
             const Reference<css::uno::XComponentContext> remote(
                 bridge->getInstance(OUString::createFromAscii("StarOffice.ComponentContext")),
                 UNO_QUERY_THROW);
+            context_ = remote;
             desktop_ = css::frame::Desktop::create(remote);
             office_ = officeOn(pipeName);
             return;
@@ -458,6 +459,7 @@ OfficeClient::OfficeClient(const std::string& pipeName, Company company)
 
 OfficeClient::~OfficeClient() {
     desktop_.clear();
+    context_.clear();
     try {
         if (bridge_.is()) {
             bridge_->dispose();

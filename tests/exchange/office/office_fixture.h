@@ -109,6 +109,8 @@ public:
     OfficeClient& operator=(const OfficeClient&) = delete;
 
     css::uno::Reference<css::frame::XDesktop2> desktop() const { return desktop_; }
+    // The office's own component context, for services that only the office implements.
+    css::uno::Reference<css::uno::XComponentContext> context() const { return context_; }
     // A new document from the factory ("scalc" or "swriter"); it becomes the current one.
     css::uno::Reference<css::lang::XComponent> create(const char* factory);
     // A new spreadsheet saved as file and opened again read-only; it becomes the current one.
@@ -135,6 +137,7 @@ private:
     bool alone_ = true;
     pid_t office_ = 0;
     css::uno::Reference<css::lang::XComponent> bridge_;
+    css::uno::Reference<css::uno::XComponentContext> context_;
     css::uno::Reference<css::frame::XDesktop2> desktop_;
 };
 
