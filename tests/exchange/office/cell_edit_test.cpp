@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright (C) 2026 The Quillmark developers
 
-// The export against a Calc with windows in which the user has typed into a cell without
-// pressing Enter: Calc commits the edit when Enter comes, over whatever the export wrote there.
+// The export against a Calc with windows, used through its keyboard as a user does: a cell
+// typed into without Enter, which Calc commits when Enter comes over whatever the export wrote
+// there, and the Start Center that the last closed window leaves.
 
 #include "office_fixture.h"
 #include "spreadsheet_export.h"
+
+#include <com/sun/star/frame/XModel.hpp>
 
 #include <gtest/gtest.h>
 
@@ -36,6 +39,7 @@ void PrintTo(ExportOutcome outcome, std::ostream* out) {
 namespace quillmark::testing {
 namespace {
 
+using css::uno::Reference;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
@@ -84,6 +88,48 @@ template <typename Condition> bool waitFor(const std::string& pipe, Condition co
     return false;
 }
 
+// An office with windows on a display of its own, showing its first spreadsheet.
+struct WindowedOffice {
+    explicit WindowedOffice(const std::string& pipe)
+        : office(pipe, {.acceptPipe = true, .display = &display}) {
+        settings.connection = connectionFor(pipe);
+        settings.officeModule = QUILLMARK_OFFICE_MODULE;
+        // The office with windows takes a while to show its first spreadsheet.
+        shown = waitFor(pipe, [](OfficeClient& client) {
+            try {
+                return client.currentSheet().is();
+            } catch (const css::uno::Exception&) {
+                return false;
+            }
+        });
+    }
+    PrivateDisplay display;
+    // xdotool reaches the office's display.
+    bool displaySet = setenv("DISPLAY", display.name().c_str(), 1) == 0;
+    Office office;
+    ExportSettings settings;
+    bool shown = false;
+};
+
+TEST(StartCenter, OnlyTheStartCenterIsNoSpreadsheet) {
+    const auto pipe = uniquePipeName("start_center");
+    WindowedOffice windowed(pipe);
+    ASSERT_TRUE(windowed.shown);
+    std::string title;
+    {
+        OfficeClient client(pipe);
+        title = client.currentTitle();
+    }
+    // The user closes the last window; the office stays with its Start Center.
+    typeInto(title, {"key", "ctrl+w"});
+    ASSERT_TRUE(waitFor(pipe, [](OfficeClient& client) {
+        const auto current = client.desktop()->getCurrentComponent();
+        return current.is() && !Reference<css::frame::XModel>(current, css::uno::UNO_QUERY).is();
+    }));
+    EXPECT_EQ(exportToActiveSheet(windowed.settings, kThreePoints).outcome,
+              ExportOutcome::NoSpreadsheet);
+}
+
 struct EditCase {
     const char* name;
     int row;
@@ -93,20 +139,9 @@ struct EditCase {
 
 TEST(OpenCellEdit, RefusedWhereTheExportWritesAndNothingIsLostWhenTheEditIsCommitted) {
     const auto pipe = uniquePipeName("cell_edit");
-    PrivateDisplay display;
-    setenv("DISPLAY", display.name().c_str(), 1);
-    Office office(pipe, {.acceptPipe = true, .display = &display});
-    ExportSettings settings;
-    settings.connection = connectionFor(pipe);
-    settings.officeModule = QUILLMARK_OFFICE_MODULE;
-    // The office with windows takes a while to show its first spreadsheet.
-    ASSERT_TRUE(waitFor(pipe, [](OfficeClient& client) {
-        try {
-            return client.currentSheet().is();
-        } catch (const css::uno::Exception&) {
-            return false;
-        }
-    }));
+    WindowedOffice windowed(pipe);
+    ASSERT_TRUE(windowed.shown);
+    const ExportSettings& settings = windowed.settings;
 
     const EditCase cases[] = {
         {"an edit in A2, a cell the export writes", 2, 1, ExportOutcome::CellEditOpen},
