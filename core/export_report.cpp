@@ -48,9 +48,12 @@ std::string failureText(const ExportReport& report, std::size_t pointCount) {
         return "No spreadsheet is open in LibreOffice: open one in LibreOffice Calc and export "
                "again.";
     case ExportOutcome::NotSpreadsheet:
-        return quoted(report.document) +
+        return (report.document.empty() ? "The current document" : quoted(report.document)) +
                " is not a spreadsheet: bring a spreadsheet to the front in LibreOffice and "
                "export again.";
+    case ExportOutcome::NoActiveSheet:
+        return quoted(report.document) +
+               " shows no sheet: close its print preview in LibreOffice and export again.";
     case ExportOutcome::ReadOnly:
         return "Nothing was written: " + quoted(report.document) +
                " is read-only. Choose Edit Document in LibreOffice and export again.";

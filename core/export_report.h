@@ -19,7 +19,8 @@ enum class ExportOutcome {
     Written,
     NoOffice,       // no LibreOffice of this user runs, so none was asked to accept the pipe
     NoSpreadsheet,  // the office has no document open (at most the Start Center)
-    NotSpreadsheet, // the current document is not a spreadsheet with an active sheet
+    NotSpreadsheet, // the current document is not a spreadsheet
+    NoActiveSheet,  // the current spreadsheet shows no sheet, as in its print preview
     ReadOnly,       // the spreadsheet is open read-only: nothing was written
     SheetProtected, // the active sheet is protected: nothing was written
     CellEditOpen,   // the user is typing into a cell the export would write: nothing was written

@@ -8,6 +8,7 @@
 #include <com/sun/star/accessibility/XAccessibleContext.hpp>
 #include <com/sun/star/awt/XWindow.hpp>
 #include <com/sun/star/frame/XFrame.hpp>
+#include <com/sun/star/lang/IndexOutOfBoundsException.hpp>
 
 #include <rtl/string.hxx>
 #include <rtl/ustring.hxx>
@@ -55,13 +56,24 @@ std::optional<CellPosition> cellOf(const rtl::OUString& name) {
     return CellPosition{static_cast<int>(row), static_cast<int>(column)};
 }
 
+// The child, or none when it went since the children were counted: an edit that ends
+// meanwhile takes its object along.
+Reference<a11y::XAccessible> childOf(const Reference<a11y::XAccessibleContext>& node,
+                                     sal_Int32 index) {
+    try {
+        return node->getAccessibleChild(index);
+    } catch (const css::lang::IndexOutOfBoundsException&) {
+        return nullptr;
+    }
+}
+
 // The edit a pane shows, if any.
 std::optional<OpenCellEdit> editIn(const Reference<a11y::XAccessibleContext>& pane) {
     const sal_Int32 count = pane->getAccessibleChildCount();
     if (count < 2) {
         return std::nullopt;
     }
-    const Reference<a11y::XAccessible> last = pane->getAccessibleChild(count - 1);
+    const Reference<a11y::XAccessible> last = childOf(pane, count - 1);
     const Reference<a11y::XAccessibleContext> context(last.is() ? last->getAccessibleContext()
                                                                 : nullptr);
     if (!context.is() || context->getAccessibleRole() != a11y::AccessibleRole::TEXT_FRAME) {
@@ -103,7 +115,7 @@ std::optional<OpenCellEdit> openCellEdit(const Reference<css::frame::XController
             }
             const sal_Int32 count = node->getAccessibleChildCount();
             for (sal_Int32 k = 0; k < count && count <= kMostChildren; ++k) {
-                const Reference<a11y::XAccessible> child = node->getAccessibleChild(k);
+                const Reference<a11y::XAccessible> child = childOf(node, k);
                 if (child.is()) {
                     next.push_back(child->getAccessibleContext());
                 }

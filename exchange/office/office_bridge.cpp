@@ -87,7 +87,9 @@ void writeCells(const ExportSettings& settings, const std::vector<CapturedPoint>
     const auto sheet = view.is() ? view->getActiveSheet() : nullptr;
     if (!sheet.is()) {
         // The Start Center is a component, but no document.
-        report.outcome = model.is() ? ExportOutcome::NotSpreadsheet : ExportOutcome::NoSpreadsheet;
+        report.outcome = !model.is()     ? ExportOutcome::NoSpreadsheet
+                         : document.is() ? ExportOutcome::NoActiveSheet
+                                         : ExportOutcome::NotSpreadsheet;
         if (const Reference<css::frame::XTitle> title(model, UNO_QUERY); title.is()) {
             report.document = toUtf8(title->getTitle());
         }

@@ -133,10 +133,11 @@ TEST(ReportExport, StatusLineThenClipboardThenTheOneMessage) {
         EXPECT_EQ(reportExport(report, points, ","), expected);
     }
     // Every failure says something of its own.
-    const ExportOutcome failures[] = {
-        ExportOutcome::NoOffice, ExportOutcome::NoSpreadsheet,  ExportOutcome::NotSpreadsheet,
-        ExportOutcome::ReadOnly, ExportOutcome::SheetProtected, ExportOutcome::CellEditOpen,
-        ExportOutcome::NoAnswer, ExportOutcome::ForeignPipe,    ExportOutcome::ConnectionLost};
+    const ExportOutcome failures[] = {ExportOutcome::NoOffice,       ExportOutcome::NoSpreadsheet,
+                                      ExportOutcome::NotSpreadsheet, ExportOutcome::NoActiveSheet,
+                                      ExportOutcome::ReadOnly,       ExportOutcome::SheetProtected,
+                                      ExportOutcome::CellEditOpen,   ExportOutcome::NoAnswer,
+                                      ExportOutcome::ForeignPipe,    ExportOutcome::ConnectionLost};
     std::vector<std::string> texts;
     for (const ExportOutcome outcome : failures) {
         const auto effects = reportExport({outcome, "d", "s"}, {}, ".");
