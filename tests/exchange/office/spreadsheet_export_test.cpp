@@ -468,8 +468,11 @@ TEST_P(ExportFailure, FailsInTimeKeepsEarlierCellsAndALaterExportSucceeds) {
         }
     };
     const auto start = Clock::now();
-    EXPECT_EQ(exportToActiveSheet(settings, kThreePoints).outcome, failure.expected);
+    const ExportReport report = exportToActiveSheet(settings, kThreePoints);
     const auto elapsed = Clock::now() - start;
+    EXPECT_EQ(report.outcome, failure.expected);
+    // Disturbed once the x value of row 3 is in, the export has written rows 1 and 2 in full.
+    EXPECT_EQ(report.rowsWritten, failure.disturbance == Disturbance::None ? 0 : 2);
     // The user gets the window back with the message within five seconds of the click.
     EXPECT_LT(elapsed, 5s);
     EXPECT_EQ(disturbed, failure.disturbance != Disturbance::None);
