@@ -244,9 +244,8 @@ void WorkflowTest::userDecimalSeparator() {
     QCOMPARE(form->txtY[2]->text(), QString("62,5"));
     // A failed export puts the points on the clipboard as the value boxes show them.
     QGuiApplication::clipboard()->clear();
-    answerNextModal([](QWidget* modal) {
-        QMetaObject::invokeMethod(modal, "reject", Qt::QueuedConnection);
-    });
+    answerNextModal(
+        [](QWidget* modal) { QMetaObject::invokeMethod(modal, "reject", Qt::QueuedConnection); });
     QTest::mouseClick(form->cmdExport, Qt::LeftButton);
     QCOMPARE(QGuiApplication::clipboard()->text(),
              QString("x\ty\n%1\t62,5\n").arg(form->txtX[2]->text()));
