@@ -9,7 +9,6 @@
 #include <com/sun/star/awt/XWindow.hpp>
 #include <com/sun/star/frame/XFrame.hpp>
 #include <com/sun/star/lang/IndexOutOfBoundsException.hpp>
-
 #include <rtl/string.hxx>
 #include <rtl/ustring.hxx>
 

@@ -24,11 +24,12 @@ struct OpenCellEdit {
 // The cell edit open in the view of controller, if any. Calc commits an open edit into its
 // cell when the user presses Enter, over whatever was written there meanwhile.
 //
-// The view's accessibility tree is what tells: while a cell edit is open, Calc gives each pane
-// of the view that shows it, an object of its own for the text being edited, last among the
-// pane's children, named after the cell ("Cell A2" in English). Neither the controller nor its
-// selection says whether an edit is open, and a command's dispatch state says so only by a
-// side effect of which commands the edit happens to serve. Throws what the office's calls throw.
+// The view's accessibility tree is what tells: while a cell edit is open, the pane of the view
+// that shows it has an object for the text being edited, last among the pane's children and
+// named after the cell ("Cell A2" in English), which goes when the edit ends. Neither the
+// controller nor its selection says whether an edit is open, and a command's dispatch state
+// says so only as a side effect of which commands the edit happens to serve. Throws what the
+// office's calls throw.
 std::optional<OpenCellEdit>
 openCellEdit(const com::sun::star::uno::Reference<com::sun::star::frame::XController>& controller);
 
