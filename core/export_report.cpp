@@ -9,12 +9,19 @@
 namespace quillmark {
 namespace {
 
-void appendNumber(std::string& text, double value) {
+void appendNumber(std::string& text, double value, std::string_view decimalSeparator) {
     // Enough for the longest shortest form of a double, "-2.2250738585072014e-308".
     char buffer[32];
     const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    if (error == std::errc{}) {
-        text.append(buffer, end);
+    if (error != std::errc{}) {
+        return;
+    }
+    for (const char* c = buffer; c != end; ++c) {
+        if (*c == '.') {
+            text += decimalSeparator;
+        } else {
+            text += *c;
+        }
     }
 }
 
@@ -22,66 +29,95 @@ std::string quoted(const std::string& name) {
     return "\"" + name + "\"";
 }
 
-std::string failureText(const ExportReport& report) {
+// "2 of 4 rows": the rows written in full, of the heading row and one row per point.
+std::string rowsOf(const ExportReport& report, std::size_t pointCount) {
+    return std::to_string(report.rowsWritten) + " of " + std::to_string(pointCount + 1) + " rows";
+}
+
+// Each text says what happened, then what to do; each fits the status line at the window's
+// width with the clipboard sentence after it.
+std::string failureText(const ExportReport& report, std::size_t pointCount) {
+    const bool partly = report.rowsWritten > 0;
     switch (report.outcome) {
     case ExportOutcome::Written:
         break;
     case ExportOutcome::NoOffice:
-        return "No LibreOffice of yours is running: open a spreadsheet in LibreOffice Calc and "
-               "export again.";
+        return "LibreOffice is not running: open a spreadsheet in LibreOffice Calc and export "
+               "again.";
+    case ExportOutcome::NoSpreadsheet:
+        return "No spreadsheet is open in LibreOffice: open one in LibreOffice Calc and export "
+               "again.";
     case ExportOutcome::NotSpreadsheet:
-        return "The current LibreOffice document is not a spreadsheet: bring a spreadsheet to "
-               "the front in LibreOffice Calc and export again.";
+        return (report.document.empty() ? "The current document" : quoted(report.document)) +
+               " is not a spreadsheet: bring a spreadsheet to the front in LibreOffice and "
+               "export again.";
+    case ExportOutcome::NoActiveSheet:
+        return quoted(report.document) +
+               " shows no sheet: close its print preview in LibreOffice and export again.";
     case ExportOutcome::ReadOnly:
         return "Nothing was written: " + quoted(report.document) +
-               " is open read-only. Choose Edit Document in LibreOffice, or open another "
-               "spreadsheet, and export again.";
+               " is read-only. Choose Edit Document in LibreOffice and export again.";
     case ExportOutcome::SheetProtected:
-        return "Nothing was written: sheet " + quoted(report.sheet) + " of " +
-               quoted(report.document) +
-               " is protected. Unprotect it (Tools > Protect Sheet) or choose another sheet, "
-               "and export again.";
+        return "Nothing was written: sheet " + quoted(report.sheet) +
+               " is protected. Unprotect it (Tools > Protect Sheet) and export again.";
+    case ExportOutcome::CellEditOpen:
+        return "Nothing was written: a cell of " + quoted(report.document) +
+               " is being edited. Finish or cancel it in Calc (Enter or Esc) and export again.";
     case ExportOutcome::NoAnswer:
-        return "LibreOffice did not answer in time: close any dialog open in LibreOffice, wait "
-               "until it responds, and export again.";
+        if (partly) {
+            return "LibreOffice stopped answering after " + rowsOf(report, pointCount) +
+                   ": export again to write all rows.";
+        }
+        return "LibreOffice did not answer in time: close its open dialogs and export again.";
     case ExportOutcome::ForeignPipe:
-        return "Nothing was sent: the LibreOffice pipe belongs to another user of this "
-               "computer. Ask your administrator to remove it, then export again.";
+        return "Nothing was sent: the LibreOffice pipe belongs to another user. Ask your "
+               "administrator to remove it.";
     case ExportOutcome::ConnectionLost:
-        return "LibreOffice broke off the export: check the spreadsheet in LibreOffice and "
-               "export again.";
+        if (partly) {
+            return "LibreOffice broke off after " + rowsOf(report, pointCount) +
+                   ": check the spreadsheet and export again to write all rows.";
+        }
+        return "LibreOffice broke off the export: check the spreadsheet and export again.";
     }
     return {};
 }
 
 } // namespace
 
-std::string pointsAsTabSeparated(const std::vector<CapturedPoint>& points) {
+std::string pointsAsTabSeparated(const std::vector<CapturedPoint>& points,
+                                 std::string_view decimalSeparator) {
     std::string text = "x\ty\n";
     for (const CapturedPoint& point : points) {
-        appendNumber(text, point.x);
+        appendNumber(text, point.x, decimalSeparator);
         text += '\t';
-        appendNumber(text, point.y);
+        appendNumber(text, point.y, decimalSeparator);
         text += '\n';
     }
     return text;
 }
 
-Effects reportExport(const ExportReport& report, const std::vector<CapturedPoint>& points) {
+std::string exportStatusText(const ExportReport& report, std::size_t pointCount) {
     if (report.outcome == ExportOutcome::Written) {
         const std::string count =
-            std::to_string(points.size()) + (points.size() == 1 ? " point" : " points");
-        return {ShowHint{"Wrote " + count + " into " + quoted(report.document) + ", sheet " +
-                         quoted(report.sheet) + "."}};
+            std::to_string(pointCount) + (pointCount == 1 ? " point" : " points");
+        return "Wrote " + count + " into " + quoted(report.document) + ", sheet " +
+               quoted(report.sheet) + ".";
+    }
+    return failureText(report, pointCount);
+}
+
+Effects reportExport(const ExportReport& report, const std::vector<CapturedPoint>& points,
+                     std::string_view decimalSeparator) {
+    const std::string status = exportStatusText(report, points.size());
+    if (report.outcome == ExportOutcome::Written) {
+        return {ShowHint{status}};
     }
     Effects effects;
     if (points.empty()) {
-        effects.push_back(ShowHint{failureText(report)});
+        effects.push_back(ShowHint{status});
     } else {
-        effects.push_back(ShowHint{failureText(report) +
-                                   " The points are on the clipboard: paste them into any "
-                                   "spreadsheet."});
-        effects.push_back(CopyToClipboard{pointsAsTabSeparated(points)});
+        effects.push_back(ShowHint{status + std::string(kPointsOnClipboard)});
+        effects.push_back(CopyToClipboard{pointsAsTabSeparated(points, decimalSeparator)});
     }
     effects.push_back(ShowExportFailure{});
     return effects;

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quillmark {
@@ -17,9 +18,12 @@ namespace quillmark {
 enum class ExportOutcome {
     Written,
     NoOffice,       // no LibreOffice of this user runs, so none was asked to accept the pipe
-    NotSpreadsheet, // no document, or the current one is not a spreadsheet with an active sheet
+    NoSpreadsheet,  // the office has no document open (at most the Start Center)
+    NotSpreadsheet, // the current document is not a spreadsheet
+    NoActiveSheet,  // the current spreadsheet shows no sheet, as in its print preview
     ReadOnly,       // the spreadsheet is open read-only: nothing was written
     SheetProtected, // the active sheet is protected: nothing was written
+    CellEditOpen,   // the user is typing into a cell the export would write: nothing was written
     NoAnswer,       // the office did not answer within the export's time limit
     ForeignPipe,    // the pipe's socket belongs to another user: nothing was sent
     ConnectionLost, // the office broke the link or refused a call in the middle of the export
@@ -30,17 +34,29 @@ struct ExportReport {
     ExportOutcome outcome = ExportOutcome::NoOffice;
     std::string document; // the title of the document, where it was reached
     std::string sheet;    // the name of the active sheet, where it was reached
+    // Rows 1 to rowsWritten hold what the export wrote into both their cells; a failure may
+    // have left the x value of the next row too.
+    int rowsWritten = 0;
     bool operator==(const ExportReport&) const = default;
 };
 
 // The points as a spreadsheet copies cells: a line "x<TAB>y", then one line per point in
-// capture order, each number the shortest text that reads back to the same double, with a
-// period as decimal point. Every line ends with "\n".
-std::string pointsAsTabSeparated(const std::vector<CapturedPoint>& points);
+// capture order, each number the shortest text that reads back to the same double, written
+// with the user's decimal separator as the value boxes show numbers, so that a spreadsheet
+// pasting by the user's locale reads them as numbers. Every line ends with "\n".
+std::string pointsAsTabSeparated(const std::vector<CapturedPoint>& points,
+                                 std::string_view decimalSeparator);
+
+// The status line's text for the outcome: what happened, then what the user can do.
+std::string exportStatusText(const ExportReport& report, std::size_t pointCount);
 
 // What the window does after an export, in order: the status line says what happened; after
 // a failure the points go to the clipboard, if there are any, and the failure message shows.
 // A successful export leaves the clipboard alone.
-Effects reportExport(const ExportReport& report, const std::vector<CapturedPoint>& points);
+Effects reportExport(const ExportReport& report, const std::vector<CapturedPoint>& points,
+                     std::string_view decimalSeparator);
+
+// The sentence the status line adds after a failure when the points went to the clipboard.
+inline constexpr std::string_view kPointsOnClipboard = " The points are on the clipboard.";
 
 } // namespace quillmark

@@ -35,6 +35,15 @@ std::string idlePressHint() {
 
 std::optional<std::string> pairHint(const DigitizerState& state, const MappingResult& x,
                                     const MappingResult& y) {
+    // Without both corners nothing else can help yet: that hint comes alone (and short enough
+    // for the status line), and a range that still fails says so at a press after calibration.
+    const auto uncalibrated = [&](const MappingResult& result) {
+        const auto* failure = std::get_if<MappingFailure>(&result);
+        return failure && *failure == MappingFailure::ZeroSpan && state.cornerCount < kCornerSlots;
+    };
+    if (uncalibrated(x) || uncalibrated(y)) {
+        return mappingHint(state, Axis::X, MappingFailure::ZeroSpan);
+    }
     std::optional<std::string> hint;
     if (const auto* failure = std::get_if<MappingFailure>(&x)) {
         hint = mappingHint(state, Axis::X, *failure);

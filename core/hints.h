@@ -17,7 +17,8 @@ std::string mappingHint(const DigitizerState& state, Axis axis, MappingFailure f
 std::string storeFullHint();
 std::string idlePressHint();
 
-// The hint for a pair of evaluations, or none when both yielded a value.
+// The hint for a pair of evaluations, or none when both yielded a value. Before calibration
+// the hint to mark the corners comes alone.
 std::optional<std::string> pairHint(const DigitizerState& state, const MappingResult& x,
                                     const MappingResult& y);
 

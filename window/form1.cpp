@@ -212,6 +212,8 @@ Form1::Form1(ExportSettings exportSettings, QWidget* parent)
     targets_ =
         EffectTargets{lblMsg1, surface, txtX[2], txtY[2], Line3, Line4, lblx, lbly, statusBar()};
     statusBar()->setSizeGripEnabled(false);
+    // Every text fits the window at its own width; a narrower window still shows it whole.
+    connect(statusBar(), &QStatusBar::messageChanged, statusBar(), &QWidget::setToolTip);
     loads_ = std::make_unique<PictureLoadRunner>(
         statusBar(), [](const QString& name, PictureLoadProgress& progress) {
             return loadPicture(name, progress);
@@ -280,7 +282,7 @@ void Form1::cmdCollect_Click() {
 
 void Form1::cmdExport_Click() {
     const auto points = capturedPoints(state_);
-    apply(reportExport(runExportTakingNoInput(exportSettings_, points), points));
+    apply(reportExport(runExportTakingNoInput(exportSettings_, points), points, decimalSeparator_));
 }
 
 void Form1::Image1_MouseDown(PicturePoint point) {

@@ -83,7 +83,8 @@ private:
     DigitizerState state_;
     ExportSettings exportSettings_;
     QString lastPictureFile_;
-    // The user's decimal separator, read once: every press and pointer move shows numbers.
+    // The user's decimal separator, read once: every press and pointer move shows numbers,
+    // and a failed export puts the points on the clipboard in the same form.
     std::string decimalSeparator_;
     std::unique_ptr<PictureLoadRunner> loads_;
 };

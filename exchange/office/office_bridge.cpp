@@ -3,12 +3,14 @@
 
 #include "office_bridge.h"
 
+#include "cell_edit.h"
 #include "socket_connection.h"
 
 #include <com/sun/star/bridge/BridgeFactory.hpp>
 #include <com/sun/star/bridge/XBridge.hpp>
 #include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
+#include <com/sun/star/frame/XController.hpp>
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
 #include <com/sun/star/frame/XTitle.hpp>
@@ -76,14 +78,21 @@ void writeCells(const ExportSettings& settings, const std::vector<CapturedPoint>
     const Reference<css::uno::XComponentContext> remote(bridge->getInstance(object),
                                                         UNO_QUERY_THROW);
     const auto desktop = css::frame::Desktop::create(remote);
-    const Reference<css::sheet::XSpreadsheetDocument> document(desktop->getCurrentComponent(),
-                                                               UNO_QUERY);
-    const Reference<css::frame::XModel> model(document, UNO_QUERY);
-    const Reference<css::sheet::XSpreadsheetView> view(
-        model.is() ? model->getCurrentController() : nullptr, UNO_QUERY);
+    const auto current = desktop->getCurrentComponent();
+    const Reference<css::frame::XModel> model(current, UNO_QUERY);
+    const Reference<css::sheet::XSpreadsheetDocument> document(model, UNO_QUERY);
+    const Reference<css::frame::XController> controller(
+        document.is() ? model->getCurrentController() : nullptr);
+    const Reference<css::sheet::XSpreadsheetView> view(controller, UNO_QUERY);
     const auto sheet = view.is() ? view->getActiveSheet() : nullptr;
     if (!sheet.is()) {
-        report.outcome = ExportOutcome::NotSpreadsheet;
+        // The Start Center is a component, but no document.
+        report.outcome = !model.is()     ? ExportOutcome::NoSpreadsheet
+                         : document.is() ? ExportOutcome::NoActiveSheet
+                                         : ExportOutcome::NotSpreadsheet;
+        if (const Reference<css::frame::XTitle> title(model, UNO_QUERY); title.is()) {
+            report.document = toUtf8(title->getTitle());
+        }
         return;
     }
     if (const Reference<css::frame::XTitle> title(model, UNO_QUERY); title.is()) {
@@ -102,6 +111,14 @@ void writeCells(const ExportSettings& settings, const std::vector<CapturedPoint>
     if (const Reference<css::util::XProtectable> protectable(sheet, UNO_QUERY);
         protectable.is() && protectable->isProtected()) {
         report.outcome = ExportOutcome::SheetProtected;
+        return;
+    }
+    // An edit open in a cell the export writes would be committed over the exported value
+    // when the user presses Enter: the point would be lost, the export reported as written.
+    const int lastRow = static_cast<int>(points.size()) + 1;
+    if (const auto edit = openCellEdit(controller);
+        edit && (!edit->cell || (edit->cell->row <= lastRow && edit->cell->column <= 2))) {
+        report.outcome = ExportOutcome::CellEditOpen;
         return;
     }
 
@@ -127,10 +144,12 @@ void writeCells(const ExportSettings& settings, const std::vector<CapturedPoint>
 
     writeText(1, 1, "x");
     writeText(1, 2, "y");
+    report.rowsWritten = 1;
     for (std::size_t k = 1; k <= points.size(); ++k) {
         const int row = static_cast<int>(k) + 1;
         writeNumber(row, 1, points[k - 1].x);
         writeNumber(row, 2, points[k - 1].y);
+        report.rowsWritten = row;
     }
     report.outcome = ExportOutcome::Written;
 }

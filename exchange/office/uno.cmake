@@ -53,6 +53,19 @@ set(QUILLMARK_UNO_TYPES
     com.sun.star.frame.XTitle
     com.sun.star.container.XNamed
     com.sun.star.util.XProtectable
+    com.sun.star.frame.XController
+    com.sun.star.frame.XFrame
+    com.sun.star.awt.XWindow
+    com.sun.star.accessibility.XAccessible
+    com.sun.star.accessibility.XAccessibleContext
+    com.sun.star.accessibility.AccessibleRole
+    com.sun.star.util.NumberFormatter
+    com.sun.star.util.XNumberFormatter
+    com.sun.star.util.XNumberFormatsSupplier
+    com.sun.star.util.XNumberFormatTypes
+    com.sun.star.util.NumberFormat
+    com.sun.star.lang.Locale
+    com.sun.star.view.XSelectionSupplier
     com.sun.star.uno.XWeak
     com.sun.star.lang.XTypeProvider
     com.sun.star.uno.XAggregation

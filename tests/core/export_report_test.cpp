@@ -13,36 +13,45 @@
 namespace quillmark {
 namespace {
 
-TEST(PointsAsTabSeparated, ShortestTextThatReadsBackToTheSameDouble) {
+TEST(PointsAsTabSeparated, ShortestTextThatReadsBackToTheSameDoubleInTheUsersForm) {
     struct Case {
         std::string name;
         std::vector<CapturedPoint> points;
+        std::string separator;
         std::string expected;
     };
     const Case cases[] = {
-        {"no points: the headings alone", {}, "x\ty\n"},
-        {"whole and decimal numbers", {{2, 35.25}, {-0.5, 100}}, "x\ty\n2\t35.25\n-0.5\t100\n"},
+        {"no points: the headings alone", {}, ",", "x\ty\n"},
+        {"whole and decimal numbers",
+         {{2, 35.25}, {-0.5, 100}},
+         ".",
+         "x\ty\n2\t35.25\n-0.5\t100\n"},
+        {"a decimal comma", {{2, 35.25}, {-0.5, 100}}, ",", "x\ty\n2\t35,25\n-0,5\t100\n"},
         {"a single-precision value widened keeps its digits",
          {{3.333333432674408, 0.1}},
-         "x\ty\n3.333333432674408\t0.1\n"},
+         ",",
+         "x\ty\n3,333333432674408\t0,1\n"},
         {"extremes in exponent form",
          {{1.7976931348623157e308, 4.9406564584124654e-324}, {-2.5e-300, 1e21}},
-         "x\ty\n1.7976931348623157e+308\t5e-324\n-2.5e-300\t1e+21\n"},
-        {"negative zero", {{-0.0, 0.0}}, "x\ty\n-0\t0\n"},
+         ",",
+         "x\ty\n1,7976931348623157e+308\t5e-324\n-2,5e-300\t1e+21\n"},
+        {"negative zero", {{-0.0, 0.0}}, ".", "x\ty\n-0\t0\n"},
     };
-    for (const auto& [name, points, expected] : cases) {
+    for (const auto& [name, points, separator, expected] : cases) {
         SCOPED_TRACE(name);
-        const std::string text = pointsAsTabSeparated(points);
+        const std::string text = pointsAsTabSeparated(points, separator);
         EXPECT_EQ(text, expected);
-        // Read back as a spreadsheet would, every number is the captured double.
-        std::size_t start = text.find('\n') + 1;
+        // Read back with the separator taken for a period, every number is the captured double.
+        std::string plain = text;
+        std::replace(plain.begin(), plain.end(), separator.front(), '.');
+        std::size_t start = plain.find('\n') + 1;
         for (const CapturedPoint& point : points) {
             double x = 0;
             double y = 0;
-            const auto tab = text.find('\t', start);
-            const auto end = text.find('\n', tab);
-            std::from_chars(text.data() + start, text.data() + tab, x);
-            std::from_chars(text.data() + tab + 1, text.data() + end, y);
+            const auto tab = plain.find('\t', start);
+            const auto end = plain.find('\n', tab);
+            std::from_chars(plain.data() + start, plain.data() + tab, x);
+            std::from_chars(plain.data() + tab + 1, plain.data() + end, y);
             EXPECT_EQ(x, point.x);
             EXPECT_EQ(y, point.y);
             start = end + 1;
@@ -51,10 +60,8 @@ TEST(PointsAsTabSeparated, ShortestTextThatReadsBackToTheSameDouble) {
 }
 
 TEST(ReportExport, StatusLineThenClipboardThenTheOneMessage) {
-    const std::vector<CapturedPoint> two = {{1, 2}, {3, 4}};
-    const std::string clipboard = "x\ty\n1\t2\n3\t4\n";
-    const std::string onClipboard =
-        " The points are on the clipboard: paste them into any spreadsheet.";
+    const std::vector<CapturedPoint> two = {{1, 2.5}, {3, 4}};
+    const std::string onClipboard(kPointsOnClipboard);
     struct Case {
         std::string name;
         ExportReport report;
@@ -63,51 +70,77 @@ TEST(ReportExport, StatusLineThenClipboardThenTheOneMessage) {
     };
     const Case cases[] = {
         {"written: the status names document and sheet, the clipboard is left alone",
-         {ExportOutcome::Written, "Untitled 1", "Sheet1"},
+         {ExportOutcome::Written, "Untitled 1", "Sheet1", 3},
          two,
          {ShowHint{"Wrote 2 points into \"Untitled 1\", sheet \"Sheet1\"."}}},
         {"one point written",
-         {ExportOutcome::Written, "data.ods", "Run 2"},
+         {ExportOutcome::Written, "data.ods", "Run 2", 2},
          {{1, 2}},
          {ShowHint{"Wrote 1 point into \"data.ods\", sheet \"Run 2\"."}}},
-        {"no office, points kept on the clipboard",
+        {"no office, points kept on the clipboard with the user's decimal separator",
          {ExportOutcome::NoOffice, "", ""},
          two,
-         {ShowHint{"No LibreOffice of yours is running: open a spreadsheet in LibreOffice Calc "
-                   "and export again." +
+         {ShowHint{"LibreOffice is not running: open a spreadsheet in LibreOffice Calc and "
+                   "export again." +
                    onClipboard},
-          CopyToClipboard{clipboard}, ShowExportFailure{}}},
+          CopyToClipboard{"x\ty\n1\t2,5\n3\t4\n"}, ShowExportFailure{}}},
+        {"only the Start Center: no spreadsheet is open",
+         {ExportOutcome::NoSpreadsheet, "", ""},
+         {},
+         {ShowHint{"No spreadsheet is open in LibreOffice: open one in LibreOffice Calc and "
+                   "export again."},
+          ShowExportFailure{}}},
         {"a failure with no points leaves the clipboard alone",
          {ExportOutcome::NoAnswer, "", ""},
          {},
-         {ShowHint{"LibreOffice did not answer in time: close any dialog open in LibreOffice, "
-                   "wait until it responds, and export again."},
+         {ShowHint{"LibreOffice did not answer in time: close its open dialogs and export again."},
           ShowExportFailure{}}},
+        {"a cell edit open names the document",
+         {ExportOutcome::CellEditOpen, "Untitled 1", "Sheet1"},
+         {},
+         {ShowHint{"Nothing was written: a cell of \"Untitled 1\" is being edited. Finish or "
+                   "cancel it in Calc (Enter or Esc) and export again."},
+          ShowExportFailure{}}},
+        {"stopped part-way counts the rows written, the heading row among them",
+         {ExportOutcome::NoAnswer, "Untitled 1", "Sheet1", 2},
+         two,
+         {ShowHint{"LibreOffice stopped answering after 2 of 3 rows: export again to write all "
+                   "rows." +
+                   onClipboard},
+          CopyToClipboard{"x\ty\n1\t2,5\n3\t4\n"}, ShowExportFailure{}}},
+        {"broken off part-way counts the rows written",
+         {ExportOutcome::ConnectionLost, "Untitled 1", "Sheet1", 1},
+         two,
+         {ShowHint{"LibreOffice broke off after 1 of 3 rows: check the spreadsheet and export "
+                   "again to write all rows." +
+                   onClipboard},
+          CopyToClipboard{"x\ty\n1\t2,5\n3\t4\n"}, ShowExportFailure{}}},
         {"read-only names the document",
          {ExportOutcome::ReadOnly, "data.ods", "Sheet1"},
          {},
-         {ShowHint{"Nothing was written: \"data.ods\" is open read-only. Choose Edit Document in "
-                   "LibreOffice, or open another spreadsheet, and export again."},
+         {ShowHint{"Nothing was written: \"data.ods\" is read-only. Choose Edit Document in "
+                   "LibreOffice and export again."},
           ShowExportFailure{}}},
         {"protected names the sheet",
          {ExportOutcome::SheetProtected, "data.ods", "Run 2"},
          {},
-         {ShowHint{"Nothing was written: sheet \"Run 2\" of \"data.ods\" is protected. Unprotect "
-                   "it (Tools > Protect Sheet) or choose another sheet, and export again."},
+         {ShowHint{"Nothing was written: sheet \"Run 2\" is protected. Unprotect it (Tools > "
+                   "Protect Sheet) and export again."},
           ShowExportFailure{}}},
     };
     for (const auto& [name, report, points, expected] : cases) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(reportExport(report, points), expected);
+        EXPECT_EQ(reportExport(report, points, ","), expected);
     }
     // Every failure says something of its own.
-    const ExportOutcome failures[] = {ExportOutcome::NoOffice,      ExportOutcome::NotSpreadsheet,
-                                      ExportOutcome::ReadOnly,      ExportOutcome::SheetProtected,
-                                      ExportOutcome::NoAnswer,      ExportOutcome::ForeignPipe,
-                                      ExportOutcome::ConnectionLost};
+    const ExportOutcome failures[] = {ExportOutcome::NoOffice,       ExportOutcome::NoSpreadsheet,
+                                      ExportOutcome::NotSpreadsheet, ExportOutcome::NoActiveSheet,
+                                      ExportOutcome::ReadOnly,       ExportOutcome::SheetProtected,
+                                      ExportOutcome::CellEditOpen,   ExportOutcome::NoAnswer,
+                                      ExportOutcome::ForeignPipe,    ExportOutcome::ConnectionLost};
     std::vector<std::string> texts;
     for (const ExportOutcome outcome : failures) {
-        const auto effects = reportExport({outcome, "d", "s"}, {});
+        const auto effects = reportExport({outcome, "d", "s"}, {}, ".");
         ASSERT_EQ(effects.size(), 2u);
         EXPECT_EQ(effects.back(), Effect(ShowExportFailure{}));
         const std::string text = std::get<ShowHint>(effects.front()).text;

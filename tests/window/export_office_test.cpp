@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
@@ -64,8 +65,12 @@ void capture(Form1& form) {
     press(form, onPicture(form, {120, 110}));
 }
 
+std::string decimalSeparator() {
+    return QLocale().decimalPoint().toStdString();
+}
+
 std::string statusFor(ExportOutcome outcome, const std::vector<CapturedPoint>& points) {
-    const auto effects = reportExport({outcome, "", ""}, points);
+    const auto effects = reportExport({outcome, "", ""}, points, decimalSeparator());
     return std::get<ShowHint>(effects.front()).text;
 }
 
@@ -147,8 +152,9 @@ private slots:
                     QVERIFY2(messageAfter >= 0, "no message");
                     QVERIFY(messageAfter < 5000);
                     QCOMPARE(status, statusFor(step.expected, points));
-                    QCOMPARE(QGuiApplication::clipboard()->text(),
-                             QString::fromStdString(pointsAsTabSeparated(points)));
+                    QCOMPARE(
+                        QGuiApplication::clipboard()->text(),
+                        QString::fromStdString(pointsAsTabSeparated(points, decimalSeparator())));
                 }
                 break;
             }

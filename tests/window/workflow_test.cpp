@@ -12,6 +12,8 @@
 #include "window_test_support.h"
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -240,6 +242,13 @@ void WorkflowTest::userDecimalSeparator() {
     QCOMPARE(form->lbly->text(), QString("62,5"));
     press(*form, onPicture(*form, {120, 65}));
     QCOMPARE(form->txtY[2]->text(), QString("62,5"));
+    // A failed export puts the points on the clipboard as the value boxes show them.
+    QGuiApplication::clipboard()->clear();
+    answerNextModal(
+        [](QWidget* modal) { QMetaObject::invokeMethod(modal, "reject", Qt::QueuedConnection); });
+    QTest::mouseClick(form->cmdExport, Qt::LeftButton);
+    QCOMPARE(QGuiApplication::clipboard()->text(),
+             QString("x\ty\n%1\t62,5\n").arg(form->txtX[2]->text()));
 }
 
 void WorkflowTest::moveRepaintsOnlyTheStrips() {

@@ -6,20 +6,28 @@
 #include "process_file.h"
 #include "unix_socket.h"
 
+#include <com/sun/star/accessibility/AccessibleRole.hpp>
+#include <com/sun/star/accessibility/XAccessible.hpp>
+#include <com/sun/star/accessibility/XAccessibleContext.hpp>
+#include <com/sun/star/awt/XWindow.hpp>
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/bridge/BridgeFactory.hpp>
 #include <com/sun/star/bridge/XBridge.hpp>
 #include <com/sun/star/connection/Connector.hpp>
 #include <com/sun/star/connection/NoConnectException.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
+#include <com/sun/star/frame/XController.hpp>
+#include <com/sun/star/frame/XFrame.hpp>
 #include <com/sun/star/frame/XFrames.hpp>
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
+#include <com/sun/star/frame/XTitle.hpp>
 #include <com/sun/star/sheet/XSpreadsheetView.hpp>
 #include <com/sun/star/table/CellContentType.hpp>
 #include <com/sun/star/table/XCell.hpp>
 #include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
+#include <com/sun/star/view/XSelectionSupplier.hpp>
 #include <cppuhelper/bootstrap.hxx>
 #include <rtl/bootstrap.hxx>
 
@@ -243,7 +251,10 @@ Office::Office(std::string pipeName, OfficeStart start) : pipe_(std::move(pipeNa
         if (start.display != nullptr) {
             setenv("DISPLAY", start.display->name().c_str(), 1);
         }
-        if (start.acceptPipe) {
+        if (start.acceptPipe && start.display != nullptr) {
+            execlp("soffice", "soffice", "--calc", "--norestore", "--nologo", profileArg.c_str(),
+                   acceptArg.c_str(), static_cast<char*>(nullptr));
+        } else if (start.acceptPipe) {
             execlp("soffice", "soffice", "--headless", "--norestore", "--nologo",
                    profileArg.c_str(), acceptArg.c_str(), static_cast<char*>(nullptr));
         } else if (start.display != nullptr) {
@@ -433,6 +444,7 @@ OfficeClient::OfficeClient(const std::string& pipeName, Company company)
             const Reference<css::uno::XComponentContext> remote(
                 bridge->getInstance(OUString::createFromAscii("StarOffice.ComponentContext")),
                 UNO_QUERY_THROW);
+            context_ = remote;
             desktop_ = css::frame::Desktop::create(remote);
             office_ = officeOn(pipeName);
             return;
@@ -447,6 +459,7 @@ OfficeClient::OfficeClient(const std::string& pipeName, Company company)
 
 OfficeClient::~OfficeClient() {
     desktop_.clear();
+    context_.clear();
     try {
         if (bridge_.is()) {
             bridge_->dispose();
@@ -507,6 +520,42 @@ Reference<css::sheet::XSpreadsheet> OfficeClient::currentSheet() const {
     const Reference<css::sheet::XSpreadsheetView> view(model->getCurrentController(),
                                                        UNO_QUERY_THROW);
     return Reference<css::sheet::XSpreadsheet>(view->getActiveSheet(), css::uno::UNO_SET_THROW);
+}
+
+std::string OfficeClient::currentTitle() const {
+    return toUtf8(Reference<css::frame::XTitle>(desktop_->getCurrentComponent(), UNO_QUERY_THROW)
+                      ->getTitle());
+}
+
+void OfficeClient::selectCell(int row, int column) const {
+    const Reference<css::frame::XModel> model(desktop_->getCurrentComponent(), UNO_QUERY_THROW);
+    const Reference<css::view::XSelectionSupplier> view(model->getCurrentController(),
+                                                        UNO_QUERY_THROW);
+    view->select(css::uno::Any(currentSheet()->getCellByPosition(column - 1, row - 1)));
+}
+
+bool OfficeClient::cellEditOpen() const {
+    namespace a11y = css::accessibility;
+    const Reference<css::frame::XModel> model(desktop_->getCurrentComponent(), UNO_QUERY_THROW);
+    const Reference<a11y::XAccessible> window(
+        model->getCurrentController()->getFrame()->getComponentWindow(), UNO_QUERY_THROW);
+    std::vector<Reference<a11y::XAccessibleContext>> level{window->getAccessibleContext()};
+    for (int depth = 0; depth < 5 && !level.empty(); ++depth) {
+        std::vector<Reference<a11y::XAccessibleContext>> next;
+        for (const auto& node : level) {
+            const sal_Int32 count = node->getAccessibleChildCount();
+            for (sal_Int32 k = 0; k < count && count <= 64; ++k) {
+                const auto child = node->getAccessibleChild(k)->getAccessibleContext();
+                if (node->getAccessibleRole() == a11y::AccessibleRole::DOCUMENT_SPREADSHEET &&
+                    child->getAccessibleRole() == a11y::AccessibleRole::TEXT_FRAME) {
+                    return true;
+                }
+                next.push_back(child);
+            }
+        }
+        level = std::move(next);
+    }
+    return false;
 }
 
 CellContent OfficeClient::read(const Reference<css::sheet::XSpreadsheet>& sheet, int row,

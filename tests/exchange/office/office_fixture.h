@@ -53,8 +53,8 @@ private:
 };
 
 // How a test's office starts: by default headless and accepting on its pipe, as an office
-// set up for the export; otherwise as the user starts it, with windows on a display and no
-// pipe, a new spreadsheet open.
+// set up for the export; with a display, as the user starts it, with windows and a new
+// spreadsheet open, and accepting on its pipe only if asked to.
 struct OfficeStart {
     bool acceptPipe = true;
     const PrivateDisplay* display = nullptr;
@@ -109,6 +109,8 @@ public:
     OfficeClient& operator=(const OfficeClient&) = delete;
 
     css::uno::Reference<css::frame::XDesktop2> desktop() const { return desktop_; }
+    // The office's own component context, for services that only the office implements.
+    css::uno::Reference<css::uno::XComponentContext> context() const { return context_; }
     // A new document from the factory ("scalc" or "swriter"); it becomes the current one.
     css::uno::Reference<css::lang::XComponent> create(const char* factory);
     // A new spreadsheet saved as file and opened again read-only; it becomes the current one.
@@ -117,6 +119,13 @@ public:
     int frameCount() const;
     // The active sheet of the current document, which must be a spreadsheet.
     css::uno::Reference<css::sheet::XSpreadsheet> currentSheet() const;
+    // The current document's title, as its window's caption begins.
+    std::string currentTitle() const;
+    // Moves the cell cursor of the current spreadsheet's view to the cell.
+    void selectCell(int row, int column) const;
+    // True while the current spreadsheet's view has a cell edit open, as its accessibility
+    // tree tells: an edited text among the children of a pane.
+    bool cellEditOpen() const;
 
     // Rows and columns counted from 1, as the export counts them.
     static CellContent read(const css::uno::Reference<css::sheet::XSpreadsheet>& sheet, int row,
@@ -128,6 +137,7 @@ private:
     bool alone_ = true;
     pid_t office_ = 0;
     css::uno::Reference<css::lang::XComponent> bridge_;
+    css::uno::Reference<css::uno::XComponentContext> context_;
     css::uno::Reference<css::frame::XDesktop2> desktop_;
 };
 

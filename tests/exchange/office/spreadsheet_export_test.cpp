@@ -5,18 +5,25 @@
 #include "spreadsheet_export.h"
 #include "unix_socket.h"
 
+#include <com/sun/star/lang/Locale.hpp>
+#include <com/sun/star/util/NumberFormat.hpp>
+#include <com/sun/star/util/NumberFormatter.hpp>
+#include <com/sun/star/util/XNumberFormatTypes.hpp>
+#include <com/sun/star/util/XNumberFormatsSupplier.hpp>
 #include <com/sun/star/util/XProtectable.hpp>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -199,6 +206,59 @@ TEST(SpreadsheetExport, AsksTheUsersRunningOfficeToAcceptThePipeWithoutANewWindo
     expectExported(client.currentSheet(), kThreePoints);
 }
 
+// After a failed export the points go to the clipboard with the user's decimal separator. A
+// German user's spreadsheet reads what is pasted by the German number recognition, which
+// takes a period for a thousands separator: every value must come back as the same double.
+TEST(PointsOnTheClipboard, ReadBackExactlyByTheOfficesGermanNumberRecognition) {
+    const auto pipe = uniquePipeName("pasted");
+    Office office(pipe);
+    OfficeClient client(pipe);
+    const auto document = client.create("scalc");
+    const auto formatter = css::util::NumberFormatter::create(client.context());
+    const Reference<css::util::XNumberFormatsSupplier> supplier(document,
+                                                                css::uno::UNO_QUERY_THROW);
+    formatter->attachNumberFormatsSupplier(supplier);
+    const Reference<css::util::XNumberFormatTypes> types(supplier->getNumberFormats(),
+                                                         css::uno::UNO_QUERY_THROW);
+    const sal_Int32 german =
+        types->getStandardFormat(css::util::NumberFormat::NUMBER,
+                                 css::lang::Locale(OUString::createFromAscii("de"),
+                                                   OUString::createFromAscii("DE"), OUString()));
+
+    std::vector<CapturedPoint> points = kThreePoints;
+    const auto full = fullStore();
+    points.insert(points.end(), full.begin(), full.end());
+    points.push_back({1234.5, -1e21});
+    points.push_back({1.7976931348623157e308, 2.2250738585072014e-308});
+    std::istringstream lines(pointsAsTabSeparated(points, ","));
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line, "x\ty");
+    for (const CapturedPoint& point : points) {
+        ASSERT_TRUE(std::getline(lines, line));
+        const auto tab = line.find('\t');
+        const double values[] = {point.x, point.y};
+        const std::string texts[] = {line.substr(0, tab), line.substr(tab + 1)};
+        for (int k = 0; k < 2; ++k) {
+            SCOPED_TRACE(texts[k]);
+            // The office reads every text of a subnormal number as 0, in any form: no text
+            // can carry one.
+            if (std::fpclassify(values[k]) == FP_SUBNORMAL) {
+                continue;
+            }
+            double read = 0;
+            try {
+                read = formatter->convertStringToNumber(
+                    german, OUString::createFromAscii(texts[k].c_str()));
+            } catch (const css::uno::Exception&) {
+                ADD_FAILURE() << "not read as a number";
+                continue;
+            }
+            EXPECT_EQ(read, values[k]);
+        }
+    }
+}
+
 // What the office holds when the export starts.
 enum class Setup {
     NoOffice,
@@ -227,7 +287,7 @@ void PrintTo(const FailureCase& failure, std::ostream* out) {
 
 const FailureCase kFailureCases[] = {
     {"NoOffice", Setup::NoOffice, Disturbance::None, ExportOutcome::NoOffice},
-    {"NoDocument", Setup::NoDocument, Disturbance::None, ExportOutcome::NotSpreadsheet},
+    {"NoDocument", Setup::NoDocument, Disturbance::None, ExportOutcome::NoSpreadsheet},
     {"WriterDocument", Setup::WriterDocument, Disturbance::None, ExportOutcome::NotSpreadsheet},
     {"ReadOnlyDocument", Setup::ReadOnlySpreadsheet, Disturbance::None, ExportOutcome::ReadOnly},
     {"ProtectedSheet", Setup::ProtectedSheet, Disturbance::None, ExportOutcome::SheetProtected},
@@ -408,8 +468,11 @@ TEST_P(ExportFailure, FailsInTimeKeepsEarlierCellsAndALaterExportSucceeds) {
         }
     };
     const auto start = Clock::now();
-    EXPECT_EQ(exportToActiveSheet(settings, kThreePoints).outcome, failure.expected);
+    const ExportReport report = exportToActiveSheet(settings, kThreePoints);
     const auto elapsed = Clock::now() - start;
+    EXPECT_EQ(report.outcome, failure.expected);
+    // Disturbed once the x value of row 3 is in, the export has written rows 1 and 2 in full.
+    EXPECT_EQ(report.rowsWritten, failure.disturbance == Disturbance::None ? 0 : 2);
     // The user gets the window back with the message within five seconds of the click.
     EXPECT_LT(elapsed, 5s);
     EXPECT_EQ(disturbed, failure.disturbance != Disturbance::None);

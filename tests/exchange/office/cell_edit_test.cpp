@@ -1,0 +1,203 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Quillmark developers
+
+// The export against a Calc with windows, used through its keyboard as a user does: a cell
+// typed into without Enter, which Calc commits when Enter comes over whatever the export wrote
+// there, and the Start Center that the last closed window leaves.
+
+#include "office_fixture.h"
+#include "spreadsheet_export.h"
+
+#include <com/sun/star/frame/XModel.hpp>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ostream>
+#include <spawn.h>
+#include <stdexcept>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <vector>
+
+namespace quillmark::testing {
+
+void PrintTo(const Empty&, std::ostream* out) {
+    *out << "(empty)";
+}
+
+} // namespace quillmark::testing
+
+namespace quillmark {
+void PrintTo(ExportOutcome outcome, std::ostream* out) {
+    *out << "outcome " << static_cast<int>(outcome);
+}
+} // namespace quillmark
+
+namespace quillmark::testing {
+namespace {
+
+using css::uno::Reference;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+const std::vector<CapturedPoint> kThreePoints = {
+    {3.333333432674408, 0.1}, {-2.5e-300, 1.7976931348623157e308}, {5, -123456.78901234567}};
+
+// Runs xdotool on the display the office shows its windows on, as a user's keyboard would
+// reach it.
+void xdotool(const std::vector<std::string>& arguments) {
+    std::vector<char*> argv{const_cast<char*>("xdotool")};
+    for (const std::string& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    pid_t child = -1;
+    if (posix_spawnp(&child, "xdotool", nullptr, nullptr, argv.data(), environ) != 0) {
+        throw std::runtime_error("cannot start xdotool");
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        throw std::runtime_error("xdotool failed");
+    }
+}
+
+// Gives the keyboard to the window of the document with the title, then presses the keys.
+void typeInto(const std::string& title, const std::vector<std::string>& keys) {
+    std::vector<std::string> arguments{"search",      "--sync",
+                                       "--name",      "^" + title + " - LibreOffice Calc$",
+                                       "windowfocus", "--sync"};
+    arguments.insert(arguments.end(), keys.begin(), keys.end());
+    xdotool(arguments);
+}
+
+// Polls the office through one client until the condition holds; false on timeout.
+template <typename Condition> bool waitFor(const std::string& pipe, Condition condition) {
+    OfficeClient client(pipe);
+    const auto limit = Clock::now() + 20s;
+    while (Clock::now() < limit) {
+        if (condition(client)) {
+            return true;
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    return false;
+}
+
+// An office with windows on a display of its own, showing its first spreadsheet.
+struct WindowedOffice {
+    explicit WindowedOffice(const std::string& pipe)
+        : office(pipe, {.acceptPipe = true, .display = &display}) {
+        settings.connection = connectionFor(pipe);
+        settings.officeModule = QUILLMARK_OFFICE_MODULE;
+        // The office with windows takes a while to show its first spreadsheet.
+        shown = waitFor(pipe, [](OfficeClient& client) {
+            try {
+                return client.currentSheet().is();
+            } catch (const css::uno::Exception&) {
+                return false;
+            }
+        });
+    }
+    PrivateDisplay display;
+    // xdotool reaches the office's display.
+    bool displaySet = setenv("DISPLAY", display.name().c_str(), 1) == 0;
+    Office office;
+    ExportSettings settings;
+    bool shown = false;
+};
+
+TEST(StartCenter, OnlyTheStartCenterIsNoSpreadsheet) {
+    const auto pipe = uniquePipeName("start_center");
+    WindowedOffice windowed(pipe);
+    ASSERT_TRUE(windowed.shown);
+    std::string title;
+    {
+        OfficeClient client(pipe);
+        title = client.currentTitle();
+    }
+    // The user closes the last window; the office stays with its Start Center.
+    typeInto(title, {"key", "ctrl+w"});
+    ASSERT_TRUE(waitFor(pipe, [](OfficeClient& client) {
+        const auto current = client.desktop()->getCurrentComponent();
+        return current.is() && !Reference<css::frame::XModel>(current, css::uno::UNO_QUERY).is();
+    }));
+    EXPECT_EQ(exportToActiveSheet(windowed.settings, kThreePoints).outcome,
+              ExportOutcome::NoSpreadsheet);
+}
+
+struct EditCase {
+    const char* name;
+    int row;
+    int column;
+    ExportOutcome expected;
+};
+
+TEST(OpenCellEdit, RefusedWhereTheExportWritesAndNothingIsLostWhenTheEditIsCommitted) {
+    const auto pipe = uniquePipeName("cell_edit");
+    WindowedOffice windowed(pipe);
+    ASSERT_TRUE(windowed.shown);
+    const ExportSettings& settings = windowed.settings;
+
+    const EditCase cases[] = {
+        {"an edit in A2, a cell the export writes", 2, 1, ExportOutcome::CellEditOpen},
+        {"an edit in B4, the last cell it writes", 4, 2, ExportOutcome::CellEditOpen},
+        {"an edit in D5, outside what it writes", 5, 4, ExportOutcome::Written},
+        {"an edit in A5, below the last point", 5, 1, ExportOutcome::Written},
+    };
+    for (const auto& [name, row, column, expected] : cases) {
+        SCOPED_TRACE(name);
+        std::string title;
+        {
+            OfficeClient client(pipe);
+            client.create("scalc");
+            title = client.currentTitle();
+            client.selectCell(row, column);
+        }
+        typeInto(title, {"type", "777"});
+        ASSERT_TRUE(waitFor(pipe, [](OfficeClient& client) { return client.cellEditOpen(); }));
+
+        EXPECT_EQ(exportToActiveSheet(settings, kThreePoints).outcome, expected);
+
+        typeInto(title, {"key", "Return"});
+        ASSERT_TRUE(waitFor(pipe, [&](OfficeClient& client) {
+            return OfficeClient::read(client.currentSheet(), row, column) == CellContent(777.0);
+        }));
+        {
+            OfficeClient client(pipe);
+            const auto sheet = client.currentSheet();
+            for (int r = 1; r <= 4; ++r) {
+                for (int c = 1; c <= 2; ++c) {
+                    if (r == row && c == column) {
+                        continue;
+                    }
+                    const CellContent exported =
+                        r == 1
+                            ? CellContent(std::string(c == 1 ? "x" : "y"))
+                            : CellContent(c == 1 ? kThreePoints[r - 2].x : kThreePoints[r - 2].y);
+                    EXPECT_EQ(OfficeClient::read(sheet, r, c),
+                              expected == ExportOutcome::Written ? exported : CellContent(Empty{}))
+                        << "row " << r << ", column " << c;
+                }
+            }
+        }
+        if (expected == ExportOutcome::Written) {
+            continue;
+        }
+        // With the edit committed, the same export goes through, over the typed value.
+        ASSERT_EQ(exportToActiveSheet(settings, kThreePoints).outcome, ExportOutcome::Written);
+        OfficeClient client(pipe);
+        const auto sheet = client.currentSheet();
+        EXPECT_EQ(OfficeClient::read(sheet, row, column),
+                  row == 1 ? CellContent(std::string(column == 1 ? "x" : "y"))
+                           : CellContent(column == 1 ? kThreePoints[row - 2].x
+                                                     : kThreePoints[row - 2].y));
+    }
+}
+
+} // namespace
+} // namespace quillmark::testing
