@@ -57,25 +57,27 @@ void DrawingSurface::drawFrame(const DrawFrame& frame) {
     }
     // Painted now, with whatever else was waiting to be painted, and in no later paint: the
     // window's image holds the frame until something paints over that part of it. The
-    // controls in front of the surface stay in front of the frame.
-    drawing_ = outline;
+    // controls in front of the surface stay in front of the frame. Should the paint not
+    // come at once, the next one draws it, since the edges stay due for painting.
+    unpainted_ = outline;
     repaint(edges);
-    drawing_.reset();
 }
 
 void DrawingSurface::clear() {
+    unpainted_.reset();
     update();
 }
 
 void DrawingSurface::paintEvent(QPaintEvent*) {
-    if (!drawing_) {
+    if (!unpainted_) {
         return;
     }
     // The painter is clipped to what this paint covers.
     QPainter painter(this);
-    for (const QRect& edge : edgesOf(*drawing_)) {
+    for (const QRect& edge : edgesOf(*unpainted_)) {
         painter.fillRect(edge, colour_);
     }
+    unpainted_.reset();
 }
 
 } // namespace quillmark

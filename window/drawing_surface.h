@@ -36,8 +36,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    // Set only while drawFrame() has the frame painted.
-    std::optional<QRect> drawing_;
+    // The frame drawFrame() was given, until the surface's next paint.
+    std::optional<QRect> unpainted_;
     QColor colour_;
 };
 
