@@ -22,6 +22,17 @@ std::array<QRect, 4> edgesOf(const QRect& frame) {
             QRect(frame.right(), frame.top(), 1, frame.height())};
 }
 
+// The rectangle a frame between two window points is: both points lie on its outline, in
+// whatever order they were pressed. In logical pixels, the corners as its top-left and
+// bottom-right pixels. Not QRect(p0, p1).normalized(): for a second corner left of or
+// above the first, that gives the rectangle one pixel inside both corners on that axis.
+QRect outlineOf(const DrawFrame& frame) {
+    const QPoint a = pixelsOf(frame.p0);
+    const QPoint b = pixelsOf(frame.p1);
+    return QRect(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
+                 QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
+}
+
 } // namespace
 
 DrawingSurface::DrawingSurface(QWidget* clientArea) : QWidget(clientArea) {
@@ -36,16 +47,6 @@ bool DrawingSurface::eventFilter(QObject* watched, QEvent* event) {
         resize(parentWidget()->size());
     }
     return QWidget::eventFilter(watched, event);
-}
-
-QRect DrawingSurface::outlineOf(const DrawFrame& frame) {
-    // Not QRect(p0, p1).normalized(): that swaps the corners but keeps the pixel-inclusive
-    // width, and a second corner left of or above the first then gives a rectangle one pixel
-    // inside it.
-    const QPoint a = pixelsOf(frame.p0);
-    const QPoint b = pixelsOf(frame.p1);
-    return QRect(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
-                 QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
 }
 
 void DrawingSurface::drawFrame(const DrawFrame& frame) {

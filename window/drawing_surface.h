@@ -26,11 +26,6 @@ public:
     // Paints the whole surface again, so no frame drawn before is left on it.
     void clear();
 
-    // The rectangle whose outline a frame between two window points is: both points lie on
-    // it, in whatever order they were pressed. In logical pixels, the corners as its
-    // top-left and bottom-right pixels.
-    static QRect outlineOf(const DrawFrame& frame);
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;

@@ -13,7 +13,6 @@
 #include "window_test_support.h"
 
 #include <QExposeEvent>
-#include <QLabel>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QtTest>
