@@ -6,12 +6,10 @@
 #include "twips.h"
 
 #include <QEvent>
-#include <QPaintEvent>
 #include <QPainter>
 
 #include <algorithm>
 #include <array>
-#include <optional>
 
 namespace quillmark {
 namespace {
@@ -24,10 +22,20 @@ std::array<QRect, 4> edgesOf(const QRect& frame) {
             QRect(frame.right(), frame.top(), 1, frame.height())};
 }
 
+// The rectangle a frame between two window points is: both points lie on its outline, in
+// whatever order they were pressed. In logical pixels, the corners as its top-left and
+// bottom-right pixels. Not QRect(p0, p1).normalized(): for a second corner left of or
+// above the first, that gives the rectangle one pixel inside both corners on that axis.
+QRect outlineOf(const DrawFrame& frame) {
+    const QPoint a = pixelsOf(frame.p0);
+    const QPoint b = pixelsOf(frame.p1);
+    return QRect(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
+                 QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
+}
+
 } // namespace
 
-DrawingSurface::DrawingSurface(QWidget* clientArea)
-    : QWidget(clientArea), colour_(colourFromNumber(kFrameColour)) {
+DrawingSurface::DrawingSurface(QWidget* clientArea) : QWidget(clientArea) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
     resize(clientArea->size());
@@ -42,53 +50,35 @@ bool DrawingSurface::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void DrawingSurface::drawFrame(const DrawFrame& frame) {
-    // The frame is kept until the surface is cleared, so a crosshair passing over it or a
-    // window uncovering it leaves it whole; the same frame drawn again adds nothing.
-    const QRect outline = QRect(pixelsOf(frame.p0), pixelsOf(frame.p1)).normalized();
+    const QRect outline = outlineOf(frame);
     colour_ = colourFromNumber(frame.colour);
-    if (std::find(frames_.begin(), frames_.end(), outline) == frames_.end()) {
-        frames_.push_back(outline);
+    QRegion edges;
+    for (const QRect& edge : edgesOf(outline)) {
+        edges += edge;
     }
-    updateOutline(outline);
+    // Painted now, with whatever else was waiting to be painted, and in no later paint: the
+    // window's image holds the frame until something paints over that part of it. The
+    // controls in front of the surface stay in front of the frame. Should the paint not
+    // come at once, the next one draws it, since the edges stay due for painting.
+    unpainted_ = outline;
+    repaint(edges);
 }
 
 void DrawingSurface::clear() {
-    for (const QRect& frame : frames_) {
-        updateOutline(frame);
-    }
-    frames_.clear();
+    unpainted_.reset();
+    update();
 }
 
-void DrawingSurface::updateOutline(const QRect& frame) {
-    QRegion outline;
-    for (const QRect& edge : edgesOf(frame)) {
-        outline += edge;
-    }
-    update(outline);
-}
-
-void DrawingSurface::paintEvent(QPaintEvent* event) {
-    if (frames_.empty()) {
+void DrawingSurface::paintEvent(QPaintEvent*) {
+    if (!unpainted_) {
         return;
     }
-    // Edge by edge, each cut to the exposed rectangle and filled: a few pixels where a
-    // crosshair strip crosses an outline, where stroking the whole outline under a clip of
-    // several rectangles would walk it span by span.
-    std::optional<QPainter> painter;
-    for (const QRect& exposed : event->region()) {
-        for (const QRect& frame : frames_) {
-            for (const QRect& edge : edgesOf(frame)) {
-                const QRect part = edge.intersected(exposed);
-                if (part.isEmpty()) {
-                    continue;
-                }
-                if (!painter) {
-                    painter.emplace(this);
-                }
-                painter->fillRect(part, colour_);
-            }
-        }
+    // The painter is clipped to what this paint covers.
+    QPainter painter(this);
+    for (const QRect& edge : edgesOf(*unpainted_)) {
+        painter.fillRect(edge, colour_);
     }
+    unpainted_.reset();
 }
 
 } // namespace quillmark

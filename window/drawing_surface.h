@@ -2,14 +2,15 @@
 // Copyright (C) 2026 The Quillmark developers
 
 #pragma once
-// The drawing surface of the client area: the calibration frame in front of the picture.
+// The drawing surface of the client area: the calibration frame, drawn once in front of the
+// picture and not kept.
 
 #include "effects.h"
 
 #include <QRect>
 #include <QWidget>
 
-#include <vector>
+#include <optional>
 
 namespace quillmark {
 
@@ -19,22 +20,19 @@ public:
     // Covers the whole client area and follows its size; lets every press through.
     explicit DrawingSurface(QWidget* clientArea);
 
+    // Paints the frame into the window's image at once. Nothing remembers it: whatever later
+    // paints a part of the window shows the picture there, without the frame.
     void drawFrame(const DrawFrame& frame);
+    // Paints the whole surface again, so no frame drawn before is left on it.
     void clear();
-
-    // Each frame drawn since the last clear, in logical pixels: the opposite corners as the
-    // rectangle's top-left and bottom-right pixels.
-    const std::vector<QRect>& frames() const { return frames_; }
-    QColor frameColour() const { return colour_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void updateOutline(const QRect& frame);
-
-    std::vector<QRect> frames_;
+    // The frame drawFrame() was given, until the surface's next paint.
+    std::optional<QRect> unpainted_;
     QColor colour_;
 };
 

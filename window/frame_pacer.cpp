@@ -38,6 +38,9 @@ qint64 FramePacer::refreshInterval() const {
 bool FramePacer::eventFilter(QObject* watched, QEvent* event) {
     if (watched == pointerArea_ && event->type() == QEvent::MouseMove) {
         movedSinceLastPaint_ = true;
+    } else if (watched == pointerArea_ && (event->type() == QEvent::MouseButtonPress ||
+                                           event->type() == QEvent::MouseButtonDblClick)) {
+        movedSinceLastPaint_ = false;
     } else if (watched == window_ && event->type() == QEvent::UpdateRequest) {
         const qint64 early =
             sinceLastPaint_.isValid() ? refreshInterval() - sinceLastPaint_.nsecsElapsed() : 0;

@@ -18,7 +18,9 @@ namespace quillmark {
 // of every move would draw frames the screen never shows. A held paint goes through at the
 // next refresh and shows every change made meanwhile; the controls themselves change at
 // once, and a move after a pause paints at once. Only a paint with a move over
-// `pointerArea` since the last one can wait; any other, repaint() included, goes through.
+// `pointerArea` since the last one, and no press there since that move, can wait; any
+// other, repaint() included, goes through. A press is painted as it happens: the
+// calibration frame it draws is painted by that one paint and by no later one.
 class FramePacer : public QObject {
     Q_OBJECT
 public:
@@ -36,7 +38,7 @@ private:
     QWidget* pointerArea_;
     QElapsedTimer sinceLastPaint_;
     QTimer heldPaint_;
-    bool movedSinceLastPaint_ = false;
+    bool movedSinceLastPaint_ = false; // and not pressed since
 };
 
 } // namespace quillmark

@@ -32,11 +32,6 @@ protected:
     }
 };
 
-QColor shownAt(const Form1& form, QPoint clientPoint) {
-    const QPoint at = form.clientArea()->mapTo(&form, clientPoint) * form.devicePixelRatio();
-    return form.screen()->grabWindow(form.winId()).toImage().pixelColor(at);
-}
-
 } // namespace
 
 class FramePacerTest : public QObject {

@@ -29,37 +29,6 @@ using namespace quillmark::test;
 
 namespace {
 
-// Types the name into the dialog's own name box and presses Enter there, as the user does.
-void typeAndAccept(QFileDialog* dialog, const QString& path) {
-    auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
-    if (name == nullptr) {
-        dialog->reject();
-        return;
-    }
-    QApplication::setActiveWindow(dialog);
-    name->setFocus();
-    QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(name, path);
-    if (QWidget* popup = QApplication::activePopupWidget()) {
-        popup->hide(); // the completer's list would take the Enter
-    }
-    QTest::keyClick(name, Qt::Key_Return);
-    if (dialog->isVisible()) {
-        dialog->reject(); // the dialog refused the name: fail through the checks after
-    }
-}
-
-void importThroughDialog(Form1& form, const QString& path) {
-    answerNextModal([path](QWidget* modal) {
-        if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
-            typeAndAccept(dialog, path);
-        } else {
-            QMetaObject::invokeMethod(modal, "reject", Qt::QueuedConnection);
-        }
-    });
-    QTest::mouseClick(form.cmdImport, Qt::LeftButton);
-}
-
 // A load held up until the test lets it go, at 42 % meanwhile; Esc stops it as any load.
 class HeldLoad {
 public:

@@ -3,13 +3,19 @@
 
 #pragma once
 // What the window tests share: a window aimed at no office, real input through the
-// window's own event path, and answering the modal dialogs the window opens.
+// window's own event path, answering the modal dialogs the window opens, and reading what
+// the window shows.
 
 #include "form1.h"
 #include "picture_box.h"
 
 #include <QApplication>
+#include <QBackingStore>
+#include <QFileDialog>
+#include <QImage>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -89,6 +95,59 @@ inline void answerNextModal(std::function<void(QWidget*)> answer) {
         }
     });
     timer->start();
+}
+
+// Types the name into the dialog's own name box and presses Enter there, as the user does.
+inline void typeAndAccept(QFileDialog* dialog, const QString& path) {
+    auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+    if (name == nullptr) {
+        dialog->reject();
+        return;
+    }
+    QApplication::setActiveWindow(dialog);
+    name->setFocus();
+    QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(name, path);
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+        popup->hide(); // the completer's list would take the Enter
+    }
+    QTest::keyClick(name, Qt::Key_Return);
+    if (dialog->isVisible()) {
+        dialog->reject(); // the dialog refused the name: fail through the checks after
+    }
+}
+
+inline void importThroughDialog(Form1& form, const QString& path) {
+    answerNextModal([path](QWidget* modal) {
+        if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+            typeAndAccept(dialog, path);
+        } else {
+            QMetaObject::invokeMethod(modal, "reject", Qt::QueuedConnection);
+        }
+    });
+    QTest::mouseClick(form.cmdImport, Qt::LeftButton);
+}
+
+// What the window shows, in device pixels: the window's own image, which the toolkit
+// hands to the screen. (A grab of the screen would cut the window at the edge of the
+// offscreen screen, which is smaller than the window.)
+inline QImage shownWindow(const Form1& form) {
+    QPaintDevice* const image = form.backingStore()->paintDevice();
+    if (image->devType() == QInternal::Image) {
+        return static_cast<QImage*>(image)->copy();
+    }
+    return form.screen()->grabWindow(form.winId()).toImage();
+}
+
+// The colour shown at a pixel of the client area, in logical pixels: the first of the
+// device pixels it covers.
+inline QColor shownAt(const QImage& shown, const Form1& form, QPoint clientPoint) {
+    const QPoint at = form.clientArea()->mapTo(&form, clientPoint) * form.devicePixelRatio();
+    return shown.pixelColor(at);
+}
+
+inline QColor shownAt(const Form1& form, QPoint clientPoint) {
+    return shownAt(shownWindow(form), form, clientPoint);
 }
 
 } // namespace quillmark::test

@@ -6,7 +6,6 @@
 // at picture pixels (20, 20) and (220, 140), that is twips (300, 300) and (3300, 2100),
 // so spanX is 3000 and spanY 1800; ranges x 0 to 10 and y 0 to 100, both linear.
 
-#include "drawing_surface.h"
 #include "line_shape.h"
 #include "picture_box.h"
 #include "window_test_support.h"
@@ -46,6 +45,21 @@ void collectWithRanges(Form1& form) {
 struct Crosshair {
     WindowPoint line3From, line3To, line4From, line4To;
 };
+
+// The frame of the worked example, pixels (300, 28) to (500, 148), as the window shows it:
+// for each corner, 1 where it is blue and 0 where it is not.
+QString frameCornersShown(const Form1& form) {
+    const QImage shown = shownWindow(form);
+    QString blue;
+    for (const QPoint corner :
+         {QPoint(300, 28), QPoint(500, 28), QPoint(300, 148), QPoint(500, 148)}) {
+        blue += shownAt(shown, form, corner) == QColor(0, 0, 255) ? '1' : '0';
+    }
+    return blue;
+}
+
+const QString kWholeFrame = "1111";
+const QString kNoFrame = "0000";
 
 void compareCrosshair(const Form1& form, const Crosshair& expected) {
     QVERIFY(form.Line3->isVisible());
@@ -94,7 +108,7 @@ void WorkflowTest::wholeRun() {
     press(*form, onPicture(*form, {20, 20}));
     QVERIFY(!form->lblMsg1[0]->isVisible());
     QVERIFY(form->lblMsg1[1]->isVisible());
-    QVERIFY(form->surface->frames().empty());
+    QCOMPARE(frameCornersShown(*form), kNoFrame);
 
     press(*form, onPicture(*form, {220, 140}));
     QVERIFY(!form->lblMsg1[0]->isVisible());
@@ -102,9 +116,9 @@ void WorkflowTest::wholeRun() {
     QCOMPARE(form->state().spanX, 3000.0f);
     QCOMPARE(form->state().spanY, 1800.0);
     // The frame between window twips (4500, 420) and (7500, 2220): pixels (300, 28), (500, 148).
-    const QRect frame(QPoint(300, 28), QPoint(500, 148));
-    QCOMPARE(form->surface->frames(), std::vector<QRect>{frame});
-    QCOMPARE(form->surface->frameColour(), QColor(0, 0, 255));
+    QCOMPARE(frameCornersShown(*form), kWholeFrame);
+    QVERIFY(shownAt(*form, {299, 28}) != QColor(0, 0, 255));
+    QVERIFY(shownAt(*form, {501, 148}) != QColor(0, 0, 255));
 
     collectWithRanges(*form);
     QVERIFY(form->state().collecting);
@@ -175,8 +189,10 @@ void WorkflowTest::wholeRun() {
     QCOMPARE(form->state().pointCount, 5);
     QCOMPARE(capturedPoints(form->state()),
              (std::vector<CapturedPoint>{{5, 62.5}, {2.5, 100}, {10, 0}, {10, 0}, {10, 0}}));
-    // Every press redraws the same frame; it is kept once.
-    QCOMPARE(form->surface->frames(), std::vector<QRect>{frame});
+    // The last presses stand where the crosshair runs through the corner (500, 148): the
+    // lines lie in front of the frame at three of its corners, and the fourth shows the
+    // frame every press draws again.
+    QCOMPARE(frameCornersShown(*form), QString("1000"));
 
     // A logarithmic x axis with the minimum 0 cannot map: the press stores nothing, the
     // value boxes keep the last point and the status line says why.
@@ -194,7 +210,7 @@ void WorkflowTest::wholeRun() {
     // Margines ends capture and wipes the frame; the crosshair and readout stay put.
     move(*form, onPicture(*form, {70, 80}));
     QTest::mouseClick(form->cmdMargine, Qt::LeftButton);
-    QVERIFY(form->surface->frames().empty());
+    QTRY_COMPARE(frameCornersShown(*form), kNoFrame);
     move(*form, onPicture(*form, {300, 300}));
     compareCrosshair(*form, {{5250, 120}, {5250, 10455}, {4200, 1320}, {16575, 1320}});
     QCOMPARE(form->lblx->text(), QString("2.5"));
