@@ -104,19 +104,6 @@ bool moveCrosshair(Form1& form, std::initializer_list<QPoint> points) {
            shownSoon(form, {last.x() - 30, last.y()}, [] { return kPurple; });
 }
 
-// Counts the paints a widget gets.
-class PaintCount : public QObject {
-public:
-    explicit PaintCount(QWidget* watched) { watched->installEventFilter(this); }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        paints += event->type() == QEvent::Paint ? 1 : 0;
-        return false;
-    }
-};
-
 } // namespace
 
 class CalibrationFrameTest : public QObject {

@@ -18,22 +18,6 @@
 using namespace quillmark;
 using namespace quillmark::test;
 
-namespace {
-
-// Counts the paints a widget gets.
-class PaintCount : public QObject {
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        paints += event->type() == QEvent::Paint ? 1 : 0;
-        return false;
-    }
-};
-
-} // namespace
-
 class FramePacerTest : public QObject {
     Q_OBJECT
 private slots:
@@ -48,8 +32,7 @@ void FramePacerTest::movesShownOneRefreshApart() {
     form->Image1->setPicture(picture);
     calibrate(*form);
     QTest::mouseClick(form->cmdCollect, Qt::LeftButton);
-    PaintCount readout;
-    form->lblx->installEventFilter(&readout);
+    PaintCount readout(form->lblx);
     const qint64 refreshMs = qint64(1000 / form->screen()->refreshRate());
 
     struct Step {

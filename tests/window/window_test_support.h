@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QBackingStore>
+#include <QEvent>
 #include <QFileDialog>
 #include <QImage>
 #include <QLineEdit>
@@ -149,5 +150,18 @@ inline QColor shownAt(const QImage& shown, const Form1& form, QPoint clientPoint
 inline QColor shownAt(const Form1& form, QPoint clientPoint) {
     return shownAt(shownWindow(form), form, clientPoint);
 }
+
+// Counts the paints a widget gets.
+class PaintCount : public QObject {
+public:
+    explicit PaintCount(QWidget* watched) { watched->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        paints += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
 
 } // namespace quillmark::test
