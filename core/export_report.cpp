@@ -29,6 +29,9 @@ std::string failureText(const ExportReport& report) {
     case ExportOutcome::NoOffice:
         return "No LibreOffice of yours is running: open a spreadsheet in LibreOffice Calc and "
                "export again.";
+    case ExportOutcome::Sandboxed:
+        return "Your LibreOffice runs in a sandbox Quillmark cannot reach: install your "
+               "distribution's LibreOffice.";
     case ExportOutcome::NotSpreadsheet:
         return "The current LibreOffice document is not a spreadsheet: bring a spreadsheet to "
                "the front in LibreOffice Calc and export again.";

@@ -17,6 +17,8 @@ namespace quillmark {
 enum class ExportOutcome {
     Written,
     NoOffice,       // no LibreOffice of this user runs, so none was asked to accept the pipe
+    Sandboxed,      // the user's LibreOffice runs in a sandbox out of reach: nothing was started
+                    // or sent
     NotSpreadsheet, // no document, or the current one is not a spreadsheet with an active sheet
     ReadOnly,       // the spreadsheet is open read-only: nothing was written
     SheetProtected, // the active sheet is protected: nothing was written

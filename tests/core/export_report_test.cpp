@@ -77,6 +77,13 @@ TEST(ReportExport, StatusLineThenClipboardThenTheOneMessage) {
                    "and export again." +
                    onClipboard},
           CopyToClipboard{clipboard}, ShowExportFailure{}}},
+        {"a sandboxed office says what to use instead, points kept on the clipboard",
+         {ExportOutcome::Sandboxed, "", ""},
+         two,
+         {ShowHint{"Your LibreOffice runs in a sandbox Quillmark cannot reach: install your "
+                   "distribution's LibreOffice." +
+                   onClipboard},
+          CopyToClipboard{clipboard}, ShowExportFailure{}}},
         {"a failure with no points leaves the clipboard alone",
          {ExportOutcome::NoAnswer, "", ""},
          {},
@@ -101,10 +108,10 @@ TEST(ReportExport, StatusLineThenClipboardThenTheOneMessage) {
         EXPECT_EQ(reportExport(report, points), expected);
     }
     // Every failure says something of its own.
-    const ExportOutcome failures[] = {ExportOutcome::NoOffice,      ExportOutcome::NotSpreadsheet,
-                                      ExportOutcome::ReadOnly,      ExportOutcome::SheetProtected,
-                                      ExportOutcome::NoAnswer,      ExportOutcome::ForeignPipe,
-                                      ExportOutcome::ConnectionLost};
+    const ExportOutcome failures[] = {ExportOutcome::NoOffice,       ExportOutcome::Sandboxed,
+                                      ExportOutcome::NotSpreadsheet, ExportOutcome::ReadOnly,
+                                      ExportOutcome::SheetProtected, ExportOutcome::NoAnswer,
+                                      ExportOutcome::ForeignPipe,    ExportOutcome::ConnectionLost};
     std::vector<std::string> texts;
     for (const ExportOutcome outcome : failures) {
         const auto effects = reportExport({outcome, "d", "s"}, {});

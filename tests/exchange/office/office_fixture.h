@@ -52,16 +52,27 @@ private:
     std::string name_;
 };
 
+// How the office is shut off from this program, as Flatpak and Snap run LibreOffice: under
+// bwrap, always with a /tmp of its own, where its pipes are.
+enum class Sandbox {
+    None,
+    ProgramElsewhere, // the machine's files, but the program folder at a path only it sees
+    OwnRoot,          // a root of its own that holds the machine's /usr and /etc
+};
+
 // How a test's office starts: by default headless and accepting on its pipe, as an office
 // set up for the export; otherwise as the user starts it, with windows on a display and no
 // pipe, a new spreadsheet open.
 struct OfficeStart {
     bool acceptPipe = true;
     const PrivateDisplay* display = nullptr;
+    Sandbox sandbox = Sandbox::None;
 };
 
 // soffice with a profile of its own, accepting on the given pipe. The office and its helper
-// processes share one process group, so that signals reach all of them.
+// processes share one process group, so that signals reach all of them. The office ends with
+// this object or with the process that made it, however that ends: then nothing of it stays,
+// no process, no socket and no profile.
 class Office {
 public:
     explicit Office(std::string pipeName, OfficeStart start = {});
@@ -78,14 +89,16 @@ public:
     // SIGSTOP, and waits until every thread of the office has stopped: the signal alone lets
     // a busy machine run a few more requests before the office actually halts.
     void stop();
-    // Kills the whole group and waits for it.
+    // Kills the whole group and waits until it is gone with its sockets and its profile.
     void kill();
 
 private:
     std::string pipe_;
     std::filesystem::path profile_;
     pid_t group_ = -1;
-    std::vector<std::filesystem::path> sockets_;
+    // This end of the lifeline to the office's guard, and the guard's report.
+    int lifeline_ = -1;
+    int report_ = -1;
 };
 
 // A client of its own on the office's pipe, through a bridge that is closed on destruction.
@@ -139,6 +152,15 @@ void closeCurrentDocumentElsewhere(const std::string& pipeName);
 inline constexpr std::string_view kCloseDocumentOption = "--close-current-document";
 // The other process's part: closes the current document, returns the exit status.
 int closeCurrentDocumentHere(const std::string& pipeName);
+
+// The soffice.bin processes running with the profile, by its UserInstallation URL.
+std::vector<pid_t> programsWithProfile(const std::string& profileUrl);
+
+// Starts an office on the pipe, writes its profile URL and a line feed to standard output
+// once the office answers, and waits to be killed. Only for test programs whose main hands
+// kHoldOfficeOption to holdOfficeHere.
+inline constexpr std::string_view kHoldOfficeOption = "--hold-office";
+int holdOfficeHere(const std::string& pipeName);
 
 // The test process's own UNO context.
 css::uno::Reference<css::uno::XComponentContext> clientContext();

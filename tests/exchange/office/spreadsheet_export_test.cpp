@@ -24,6 +24,15 @@
 #include <thread>
 #include <unistd.h>
 
+namespace quillmark {
+
+void PrintTo(const ExportReport& report, std::ostream* out) {
+    *out << "{outcome " << static_cast<int>(report.outcome) << ", \"" << report.document << "\", \""
+         << report.sheet << "\"}";
+}
+
+} // namespace quillmark
+
 namespace quillmark::testing {
 
 void PrintTo(const Empty&, std::ostream* out) {
@@ -197,6 +206,60 @@ TEST(SpreadsheetExport, AsksTheUsersRunningOfficeToAcceptThePipeWithoutANewWindo
     OfficeClient client(pipe);
     EXPECT_EQ(client.frameCount(), 1) << "a window was opened";
     expectExported(client.currentSheet(), kThreePoints);
+}
+
+bool present(const std::filesystem::path& path) {
+    std::error_code ignored;
+    return std::filesystem::symlink_status(path, ignored).type() !=
+           std::filesystem::file_type::not_found;
+}
+
+// The user's LibreOffice in a sandbox, as Flatpak and Snap run it: its soffice.bin shows in
+// /proc, but its program or its root and its /tmp, where its pipes are, are the sandbox's.
+// The export says so, and neither asks that office nor starts one.
+TEST(SpreadsheetExport, NamesTheUsersOfficeInASandboxAndNeitherAsksNorStartsOne) {
+    struct Case {
+        const char* name;
+        Sandbox sandbox;
+    };
+    const Case cases[] = {
+        {"its program at a path only the sandbox sees", Sandbox::ProgramElsewhere},
+        {"a root of its own", Sandbox::OwnRoot},
+    };
+    for (const auto& [name, sandbox] : cases) {
+        SCOPED_TRACE(name);
+        const auto pipe = uniquePipeName("sandboxed");
+        Office office(uniquePipeName("sandbox_setup"), {.acceptPipe = false, .sandbox = sandbox});
+        auto settings = settingsFor(pipe);
+        settings.considerOffice = [&](std::string_view url) { return url == office.profileUrl(); };
+
+        // Between the two processes of the office's first start there is none for a moment,
+        // and the export rightly finds no office then.
+        const auto limit = Clock::now() + 90s;
+        ExportReport report;
+        std::vector<pid_t> before;
+        for (;;) {
+            before = office.programs();
+            while (before.empty() && Clock::now() < limit) {
+                std::this_thread::sleep_for(50ms);
+                before = office.programs();
+            }
+            ASSERT_EQ(before.size(), 1u);
+            report = exportToActiveSheet(settings, kThreePoints);
+            if (report.outcome != ExportOutcome::NoOffice || Clock::now() > limit) {
+                break;
+            }
+            std::this_thread::sleep_for(100ms);
+        }
+        EXPECT_EQ(report, (ExportReport{ExportOutcome::Sandboxed, "", ""}));
+        EXPECT_EQ(office.programs(), before) << "an office process was started";
+        EXPECT_FALSE(processMentions(pipe)) << "a process was started for the pipe";
+        EXPECT_FALSE(present(pipeSocketPath(pipe))) << "the pipe was opened";
+        // Nor was the office asked to accept the pipe in its own /tmp.
+        const auto inSandbox = "/proc/" + std::to_string(before.front()) + "/root";
+        ASSERT_TRUE(present(inSandbox + "/tmp"));
+        EXPECT_FALSE(present(inSandbox + pipeSocketPath(pipe))) << "the office was asked";
+    }
 }
 
 // What the office holds when the export starts.
