@@ -626,29 +626,73 @@ void OfficeClient::write(const Reference<css::sheet::XSpreadsheet>& sheet, int r
     }
 }
 
-void closeCurrentDocumentElsewhere(const std::string& pipeName) {
+DocumentCloser::DocumentCloser(const std::string& pipeName) {
+    int toChild[2];
+    int fromChild[2];
+    if (pipe2(toChild, O_CLOEXEC) != 0 || pipe2(fromChild, O_CLOEXEC) != 0) {
+        throw std::runtime_error("cannot create the pipes to the process that closes");
+    }
+    toChild_ = toChild[1];
+    fromChild_ = fromChild[0];
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_adddup2(&files, toChild[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&files, fromChild[1], STDOUT_FILENO);
     const std::string option(kCloseDocumentOption);
     char* const arguments[] = {const_cast<char*>("office-client"),
                                const_cast<char*>(option.c_str()),
                                const_cast<char*>(pipeName.c_str()), nullptr};
-    pid_t child = -1;
-    if (posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, arguments, environ) != 0) {
-        throw std::runtime_error("cannot start the process that closes the document");
+    if (posix_spawn(&child_, "/proc/self/exe", &files, nullptr, arguments, environ) != 0) {
+        child_ = -1;
     }
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    posix_spawn_file_actions_destroy(&files);
+    ::close(toChild[0]);
+    ::close(fromChild[1]);
+    char ready = 0;
+    if (child_ < 0 || read(fromChild_, &ready, 1) != 1 || ready != 'r') {
+        end();
+        throw std::runtime_error("the process that closes did not take hold of the document");
     }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+}
+
+DocumentCloser::~DocumentCloser() {
+    end();
+}
+
+void DocumentCloser::end() {
+    // End of file on its input ends the process, the document untouched if still open.
+    ::close(toChild_);
+    ::close(fromChild_);
+    if (child_ > 0) {
+        while (waitpid(child_, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+}
+
+void DocumentCloser::close() {
+    char result = 0;
+    if (write(toChild_, "c", 1) != 1 || read(fromChild_, &result, 1) != 1 || result != '0') {
         throw std::runtime_error("the current document was not closed");
     }
 }
 
 int closeCurrentDocumentHere(const std::string& pipeName) {
     try {
+        // Made before the export: it waits for no link of the export's.
         const OfficeClient client(pipeName, OfficeClient::Company::AnExport);
-        Reference<css::util::XCloseable>(client.desktop()->getCurrentComponent(), UNO_QUERY_THROW)
-            ->close(true);
-        return 0;
+        const Reference<css::util::XCloseable> document(client.desktop()->getCurrentComponent(),
+                                                        UNO_QUERY_THROW);
+        char command = 0;
+        if (write(STDOUT_FILENO, "r", 1) != 1 || read(STDIN_FILENO, &command, 1) != 1) {
+            return 0;
+        }
+        try {
+            document->close(true);
+        } catch (...) {
+            [[maybe_unused]] const auto ignored = write(STDOUT_FILENO, "1", 1);
+            throw;
+        }
+        return write(STDOUT_FILENO, "0", 1) == 1 ? 0 : 1;
     } catch (const css::uno::Exception& error) {
         std::fprintf(stderr, "closing the document: %s\n", toUtf8(error.Message).c_str());
     } catch (const std::exception& error) {

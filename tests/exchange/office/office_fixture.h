@@ -146,11 +146,33 @@ private:
 
 // Closes the office's current document from a process of its own, as the user closes it in
 // the office, while an export may be running in this one: a client here would share the
-// export's proxies (see OfficeClient). Throws std::runtime_error when it could not. Only for
-// test programs whose main hands kCloseDocumentOption to closeCurrentDocumentHere.
-void closeCurrentDocumentElsewhere(const std::string& pipeName);
+// export's proxies (see OfficeClient). The process starts, connects and takes hold of the
+// document when this object is made, before the export, so that closing costs the export
+// only the one call: starting a process and its UNO runtime on a busy machine can take longer
+// than the export's whole time limit. Only for test programs whose main hands
+// kCloseDocumentOption to closeCurrentDocumentHere.
+class DocumentCloser {
+public:
+    // Waits until the process holds the current document; throws std::runtime_error when it
+    // could not.
+    explicit DocumentCloser(const std::string& pipeName);
+    // Ends the process; the document stays open unless close() was called.
+    ~DocumentCloser();
+    DocumentCloser(const DocumentCloser&) = delete;
+    DocumentCloser& operator=(const DocumentCloser&) = delete;
+    // Closes the document; throws std::runtime_error when it could not.
+    void close();
+
+private:
+    void end();
+    pid_t child_ = -1;
+    int toChild_ = -1;
+    int fromChild_ = -1;
+};
 inline constexpr std::string_view kCloseDocumentOption = "--close-current-document";
-// The other process's part: closes the current document, returns the exit status.
+// The other process's part: takes hold of the current document and says so with a byte on
+// standard output, closes it when a byte arrives on standard input, and reports with another
+// byte; returns the exit status.
 int closeCurrentDocumentHere(const std::string& pipeName);
 
 // The soffice.bin processes running with the profile, by its UserInstallation URL.

@@ -444,6 +444,10 @@ TEST_P(ExportFailure, FailsInTimeKeepsEarlierCellsAndALaterExportSucceeds) {
     settings.considerOffice = [&](std::string_view url) {
         return office && url == office->profileUrl();
     };
+    std::optional<DocumentCloser> closer;
+    if (failure.disturbance == Disturbance::CloseDocument) {
+        closer.emplace(pipe);
+    }
     // Set on the export's thread, which may still be in the hook if the export gave up on it.
     std::atomic<bool> disturbed = false;
     settings.afterCellWritten = [&](int row, int column) {
@@ -460,7 +464,7 @@ TEST_P(ExportFailure, FailsInTimeKeepsEarlierCellsAndALaterExportSucceeds) {
                 office->stop();
                 break;
             case Disturbance::CloseDocument:
-                closeCurrentDocumentElsewhere(pipe);
+                closer->close();
                 break;
             case Disturbance::None:
                 return;
