@@ -17,6 +17,7 @@
 
 #include "process_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -137,10 +138,12 @@ int main(int argc, char** argv) {
     }
 
     // Until the test lets go: reap what ends and note the pipes as the office opens them.
+    // The office opens its pipes as it starts, so the guard looks often at first and then
+    // less, at most once a second: a look reads every process's status.
     std::set<std::string> sockets;
-    for (;;) {
+    for (int interval = 50;; interval = std::min(2 * interval, 1000)) {
         pollfd lifeline{kLifeline, POLLIN, 0};
-        const int ready = poll(&lifeline, 1, 200);
+        const int ready = poll(&lifeline, 1, interval);
         if (ready < 0 && errno != EINTR) {
             break;
         }
