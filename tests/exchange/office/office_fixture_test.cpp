@@ -104,7 +104,9 @@ TEST(OfficeFixture, AnOfficeEndsWithItsTestProcessAndLeavesNothing) {
     };
     const Case cases[] = {
         {"the test process killed", false, SIGKILL},
-        {"the test process crashed", false, SIGSEGV},
+        // An abort, as a failed assertion ends a process: the sanitizers take a SIGSEGV for a
+        // fault of the program's own and report it.
+        {"the test process aborted", false, SIGABRT},
         {"the test's process group killed", true, SIGKILL},
         {"the test process interrupted", true, SIGINT},
     };

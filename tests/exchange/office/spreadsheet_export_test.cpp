@@ -233,31 +233,47 @@ TEST(SpreadsheetExport, NamesTheUsersOfficeInASandboxAndNeitherAsksNorStartsOne)
         auto settings = settingsFor(pipe);
         settings.considerOffice = [&](std::string_view url) { return url == office.profileUrl(); };
 
-        // Between the two processes of the office's first start there is none for a moment,
-        // and the export rightly finds no office then.
+        // The office replaces its process once on its first start: between the two there is
+        // none for a moment, and the export rightly finds no office then. An export that
+        // overlaps the replacement is tried again, so that a new process is one the export
+        // started.
         const auto limit = Clock::now() + 90s;
+        const auto program = [&] {
+            auto programs = office.programs();
+            while (programs.empty() && Clock::now() < limit) {
+                std::this_thread::sleep_for(50ms);
+                programs = office.programs();
+            }
+            return programs;
+        };
         ExportReport report;
         std::vector<pid_t> before;
+        std::vector<pid_t> after;
         for (;;) {
-            before = office.programs();
-            while (before.empty() && Clock::now() < limit) {
-                std::this_thread::sleep_for(50ms);
-                before = office.programs();
-            }
+            before = program();
             ASSERT_EQ(before.size(), 1u);
             report = exportToActiveSheet(settings, kThreePoints);
-            if (report.outcome != ExportOutcome::NoOffice || Clock::now() > limit) {
+            after = office.programs();
+            if ((report.outcome != ExportOutcome::NoOffice && after == before) ||
+                Clock::now() > limit) {
                 break;
             }
             std::this_thread::sleep_for(100ms);
         }
         EXPECT_EQ(report, (ExportReport{ExportOutcome::Sandboxed, "", ""}));
-        EXPECT_EQ(office.programs(), before) << "an office process was started";
+        EXPECT_EQ(after, before) << "an office process was started";
         EXPECT_FALSE(processMentions(pipe)) << "a process was started for the pipe";
         EXPECT_FALSE(present(pipeSocketPath(pipe))) << "the pipe was opened";
-        // Nor was the office asked to accept the pipe in its own /tmp.
-        const auto inSandbox = "/proc/" + std::to_string(before.front()) + "/root";
-        ASSERT_TRUE(present(inSandbox + "/tmp"));
+        // Nor was the office asked to accept the pipe in its own /tmp, which all its processes
+        // share.
+        std::string inSandbox;
+        while (inSandbox.empty() && Clock::now() < limit) {
+            for (const pid_t pid : program()) {
+                const auto root = "/proc/" + std::to_string(pid) + "/root";
+                inSandbox = present(root + "/tmp") ? root : inSandbox;
+            }
+        }
+        ASSERT_FALSE(inSandbox.empty());
         EXPECT_FALSE(present(inSandbox + pipeSocketPath(pipe))) << "the office was asked";
     }
 }
