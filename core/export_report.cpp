@@ -47,6 +47,9 @@ std::string failureText(const ExportReport& report, std::size_t pointCount) {
     case ExportOutcome::NoSpreadsheet:
         return "No spreadsheet is open in LibreOffice: open one in LibreOffice Calc and export "
                "again.";
+    case ExportOutcome::Sandboxed:
+        return "Your LibreOffice runs in a sandbox Quillmark cannot reach: use a LibreOffice from "
+               "your distribution's packages.";
     case ExportOutcome::NotSpreadsheet:
         return (report.document.empty() ? "The current document" : quoted(report.document)) +
                " is not a spreadsheet: bring a spreadsheet to the front in LibreOffice and "

@@ -18,6 +18,8 @@ namespace quillmark {
 enum class ExportOutcome {
     Written,
     NoOffice,       // no LibreOffice of this user runs, so none was asked to accept the pipe
+    Sandboxed,      // the user's LibreOffice runs in a sandbox out of reach: nothing was started
+                    // or sent
     NoSpreadsheet,  // the office has no document open (at most the Start Center)
     NotSpreadsheet, // the current document is not a spreadsheet
     NoActiveSheet,  // the current spreadsheet shows no sheet, as in its print preview

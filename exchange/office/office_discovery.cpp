@@ -6,6 +6,7 @@
 #include "process_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -46,6 +47,21 @@ bool trustedLauncher(const fs::path& launcher) {
     return lstat(launcher.c_str(), &file) == 0 && S_ISREG(file.st_mode) &&
            (file.st_uid == 0 || file.st_uid == getuid()) &&
            (file.st_mode & (S_IWGRP | S_IWOTH)) == 0 && access(launcher.c_str(), X_OK) == 0;
+}
+
+// True when the process sees another root than this one, or runs a program that is not at
+// the path it names here: the two marks of a sandbox such as Flatpak's or Snap's, whose
+// processes show in /proc while their files, /tmp and its pipes among them, are their own.
+// Where the root cannot be read, the office is taken as one of ours and checked as usual.
+bool sandboxed(const fs::path& process, const fs::path& program) {
+    struct stat theirs {};
+    struct stat ours {};
+    if (stat((process / "root").c_str(), &theirs) == 0 && stat("/proc/self/root", &ours) == 0 &&
+        (theirs.st_dev != ours.st_dev || theirs.st_ino != ours.st_ino)) {
+        return true;
+    }
+    struct stat file {};
+    return lstat(program.c_str(), &file) != 0 && errno == ENOENT;
 }
 
 // The profile URL, or nullopt when the command line gives one that is not a plain local file
@@ -109,8 +125,15 @@ std::vector<RunningOffice> findOwnOffices(const OfficeFilter& consider) {
             continue;
         }
         const auto profile = profileOf(readProcessFile(process / "cmdline"));
+        if (!profile || (consider && !consider(*profile))) {
+            continue;
+        }
+        if (sandboxed(process, program)) {
+            offices.push_back({static_cast<pid_t>(std::stol(name)), true, {}, *profile, {}});
+            continue;
+        }
         const fs::path launcher = program.parent_path() / "soffice";
-        if (!profile || !trustedLauncher(launcher) || (consider && !consider(*profile))) {
+        if (!trustedLauncher(launcher)) {
             continue;
         }
         if (!table) {
@@ -120,7 +143,8 @@ std::vector<RunningOffice> findOwnOffices(const OfficeFilter& consider) {
         if (pipe.empty()) {
             continue;
         }
-        offices.push_back({static_cast<pid_t>(std::stol(name)), launcher.string(), *profile, pipe});
+        offices.push_back(
+            {static_cast<pid_t>(std::stol(name)), false, launcher.string(), *profile, pipe});
     }
     return offices;
 }

@@ -15,6 +15,11 @@ namespace quillmark {
 // A running office of this user, with what it takes to ask it to accept a pipe.
 struct RunningOffice {
     pid_t pid = 0;
+    // The office runs in a sandbox out of this program's reach, as an office installed as a
+    // Flatpak or Snap does: its root is not ours, or its program is not where it says it is.
+    // Its launcher and pipes are not this program's to use: such an office is never asked,
+    // and launcher and instancePipe stay empty.
+    bool sandboxed = false;
     // The launcher "soffice" in the program folder of the office's own soffice.bin.
     std::string launcher;
     // The UserInstallation URL the office runs with; empty for the default profile.
@@ -28,7 +33,9 @@ using OfficeFilter = std::function<bool(std::string_view profile)>;
 
 // Every soffice.bin that runs as this user, with a launcher owned by root or this user that
 // only its owner may change, a profile URL that is plainly a local file URL, and a listening
-// single-instance pipe. An office that fails any check is left out, never guessed at.
+// single-instance pipe. An office that fails any check is left out, never guessed at; except
+// that an office of this user in a sandbox is listed, as sandboxed, so that the export can
+// say why it cannot reach it.
 std::vector<RunningOffice> findOwnOffices(const OfficeFilter& consider);
 
 } // namespace quillmark

@@ -93,7 +93,12 @@ Connected reachOffice(const ExportSettings& settings, const std::string& pipeNam
 
     bool asked = false;
     bool silent = false;
+    bool sandboxed = false;
     for (const RunningOffice& office : findOwnOffices(settings.considerOffice)) {
+        if (office.sandboxed) {
+            sandboxed = true;
+            continue;
+        }
         const AttachResult result = askToAccept(office, pipeName, abort, deadline);
         asked = result == AttachResult::Asked;
         silent = silent || result == AttachResult::NoAnswer;
@@ -102,7 +107,9 @@ Connected reachOffice(const ExportSettings& settings, const std::string& pipeNam
         }
     }
     if (!asked) {
-        return silent ? ExportOutcome::NoAnswer : ExportOutcome::NoOffice;
+        return silent      ? ExportOutcome::NoAnswer
+               : sandboxed ? ExportOutcome::Sandboxed
+                           : ExportOutcome::NoOffice;
     }
     // The office opens the pipe while it handles the request, a moment after the launcher has
     // handed it over.

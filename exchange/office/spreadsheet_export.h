@@ -25,7 +25,8 @@ inline constexpr std::chrono::milliseconds kAbortGrace{400};
 //
 // Row 1 gets the texts "x" and "y", row k + 1 the k-th point's x and y as numbers, one cell
 // at a time, and nothing else is touched. When nothing listens on the pipe, a running office
-// of this user is asked to accept it; an office is never started. A read-only document or a
+// of this user is asked to accept it; an office is never started, and one in a sandbox out of
+// reach is never asked (the export then fails with Sandboxed). A read-only document or a
 // protected sheet fails before the first write; any later failure ends the writes, and cells
 // already written stay. The calls into the office are made by the office module, which the
 // first export loads; without it the export fails with NoOffice before it looks for one.

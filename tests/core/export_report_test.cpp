@@ -90,6 +90,13 @@ TEST(ReportExport, StatusLineThenClipboardThenTheOneMessage) {
          {ShowHint{"No spreadsheet is open in LibreOffice: open one in LibreOffice Calc and "
                    "export again."},
           ShowExportFailure{}}},
+        {"a sandboxed office says what to use instead, points kept on the clipboard",
+         {ExportOutcome::Sandboxed, "", ""},
+         two,
+         {ShowHint{"Your LibreOffice runs in a sandbox Quillmark cannot reach: use a LibreOffice "
+                   "from your distribution's packages." +
+                   onClipboard},
+          CopyToClipboard{"x\ty\n1\t2,5\n3\t4\n"}, ShowExportFailure{}}},
         {"a failure with no points leaves the clipboard alone",
          {ExportOutcome::NoAnswer, "", ""},
          {},
@@ -133,11 +140,11 @@ TEST(ReportExport, StatusLineThenClipboardThenTheOneMessage) {
         EXPECT_EQ(reportExport(report, points, ","), expected);
     }
     // Every failure says something of its own.
-    const ExportOutcome failures[] = {ExportOutcome::NoOffice,       ExportOutcome::NoSpreadsheet,
-                                      ExportOutcome::NotSpreadsheet, ExportOutcome::NoActiveSheet,
-                                      ExportOutcome::ReadOnly,       ExportOutcome::SheetProtected,
-                                      ExportOutcome::CellEditOpen,   ExportOutcome::NoAnswer,
-                                      ExportOutcome::ForeignPipe,    ExportOutcome::ConnectionLost};
+    const ExportOutcome failures[] = {
+        ExportOutcome::NoOffice,       ExportOutcome::Sandboxed,     ExportOutcome::NoSpreadsheet,
+        ExportOutcome::NotSpreadsheet, ExportOutcome::NoActiveSheet, ExportOutcome::ReadOnly,
+        ExportOutcome::SheetProtected, ExportOutcome::CellEditOpen,  ExportOutcome::NoAnswer,
+        ExportOutcome::ForeignPipe,    ExportOutcome::ConnectionLost};
     std::vector<std::string> texts;
     for (const ExportOutcome outcome : failures) {
         const auto effects = reportExport({outcome, "d", "s"}, {}, ".");

@@ -45,6 +45,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string_view>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -144,12 +145,19 @@ pid_t startXServer(int display) {
     if (pipe(ready) != 0) {
         throw std::runtime_error("cannot create a pipe for the X server");
     }
+    const pid_t parent = getpid();
     const pid_t child = fork();
     if (child < 0) {
         throw std::runtime_error("cannot start the X server");
     }
     if (child == 0) {
         setpgid(0, 0);
+        // The server ends with the test, however the test ends; the display is made on the
+        // test's main thread, whose end is the process's.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent) {
+            _exit(127);
+        }
         close(ready[0]);
         const std::string fd = std::to_string(ready[1]);
         const std::string name = ":" + std::to_string(display);
@@ -226,52 +234,157 @@ PrivateDisplay::~PrivateDisplay() {
     waitpid(server_, nullptr, 0);
 }
 
+namespace {
+
+// Where the test offices keep their profiles and their guards the records of their sockets:
+// the folder the suite names, so that the check after it finds them, or else the temporary
+// folder.
+std::filesystem::path officeRoot() {
+    const char* root = std::getenv("QUILLMARK_TEST_OFFICES");
+    std::filesystem::path path =
+        root != nullptr && *root != '\0' ? root : std::filesystem::temp_directory_path();
+    std::filesystem::create_directories(path);
+    return path;
+}
+
+// A descriptor above the ones the guard is handed, so that moving it there cannot clobber
+// another, and closed in every program this process starts.
+int above(int fd) {
+    const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 10);
+    close(fd);
+    return moved;
+}
+
+// The environment of this process with the given variables replaced: the test process has
+// threads and must not change its own.
+std::vector<std::string> environmentWith(const std::vector<std::string>& replaced) {
+    std::vector<std::string> variables;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string_view variable(*entry);
+        const bool kept = std::none_of(replaced.begin(), replaced.end(), [&](const auto& with) {
+            return variable.starts_with(with.substr(0, with.find('=') + 1));
+        });
+        if (kept) {
+            variables.emplace_back(variable);
+        }
+    }
+    variables.insert(variables.end(), replaced.begin(), replaced.end());
+    return variables;
+}
+
+std::vector<char*> pointersTo(std::vector<std::string>& texts) {
+    std::vector<char*> pointers;
+    for (auto& text : texts) {
+        pointers.push_back(text.data());
+    }
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+} // namespace
+
 Office::Office(std::string pipeName, OfficeStart start) : pipe_(std::move(pipeName)) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qmtest-profile-XXXXXX");
+    const auto root = officeRoot();
+    std::string pattern = root / "qmtest-profile-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) {
         throw std::runtime_error("cannot create a profile directory");
     }
     profile_ = pattern;
+    const std::string record = profile_.string() + ".sockets";
     const std::string profileArg = "-env:UserInstallation=file://" + profile_.string();
     const std::string acceptArg = "--accept=pipe,name=" + pipe_ + ";urp;";
     const std::string temporary = (profile_ / "tmp").string();
     std::filesystem::create_directory(temporary);
 
-    const pid_t child = fork();
-    if (child < 0) {
-        throw std::runtime_error("cannot start the office");
+    std::vector<std::string> arguments{QUILLMARK_OFFICE_GUARD, profile_.string(), record};
+    const std::string program = "/usr/lib/libreoffice";
+    const std::string hidden = "/tmp/sandboxed-office";
+    if (start.sandbox == Sandbox::ProgramElsewhere) {
+        // The program folder is mounted on the sandbox's own /tmp: a mount point on the
+        // machine's root would be made on the machine's files.
+        arguments.insert(arguments.end(), {"bwrap", "--ro-bind", "/", "/", "--tmpfs", "/tmp",
+                                           "--bind", program, hidden});
+    } else if (start.sandbox == Sandbox::OwnRoot) {
+        arguments.insert(arguments.end(),
+                         {"bwrap",   "--ro-bind",     "/usr",    "/usr",  "--ro-bind", "/etc",
+                          "/etc",    "--symlink",     "usr/lib", "/lib",  "--symlink", "usr/lib64",
+                          "/lib64",  "--symlink",     "usr/bin", "/bin",  "--symlink", "usr/sbin",
+                          "/sbin",   "--unshare-pid", "--proc",  "/proc", "--dev",     "/dev",
+                          "--tmpfs", "/tmp"});
     }
-    if (child == 0) {
-        setpgid(0, 0);
-        // The office's own temporary files go into the profile, which is removed at the end.
-        setenv("TMPDIR", temporary.c_str(), 1);
-        const int null = open("/dev/null", O_RDWR);
-        dup2(null, STDIN_FILENO);
-        dup2(null, STDOUT_FILENO);
-        if (start.display != nullptr) {
-            setenv("DISPLAY", start.display->name().c_str(), 1);
-        }
-        if (start.acceptPipe && start.display != nullptr) {
-            execlp("soffice", "soffice", "--calc", "--norestore", "--nologo", profileArg.c_str(),
-                   acceptArg.c_str(), static_cast<char*>(nullptr));
-        } else if (start.acceptPipe) {
-            execlp("soffice", "soffice", "--headless", "--norestore", "--nologo",
-                   profileArg.c_str(), acceptArg.c_str(), static_cast<char*>(nullptr));
-        } else if (start.display != nullptr) {
-            execlp("soffice", "soffice", "--calc", "--norestore", "--nologo", profileArg.c_str(),
-                   static_cast<char*>(nullptr));
-        } else {
-            execlp("soffice", "soffice", "--headless", "--norestore", "--nologo",
-                   profileArg.c_str(), static_cast<char*>(nullptr));
-        }
-        _exit(127);
+    if (start.sandbox != Sandbox::None) {
+        // Only the profile is the sandbox's to write, and it serves as its home too.
+        arguments.insert(arguments.end(), {"--bind", profile_.string(), profile_.string(),
+                                           "--setenv", "HOME", profile_.string(), "--"});
     }
-    setpgid(child, child);
-    group_ = child;
+    arguments.push_back(start.sandbox == Sandbox::ProgramElsewhere ? hidden + "/program/soffice"
+                        : start.sandbox == Sandbox::OwnRoot        ? program + "/program/soffice"
+                                                                   : std::string("soffice"));
+    if (start.acceptPipe && start.display != nullptr) {
+        arguments.insert(arguments.end(),
+                         {"--calc", "--norestore", "--nologo", profileArg, acceptArg});
+    } else if (start.acceptPipe) {
+        arguments.insert(arguments.end(),
+                         {"--headless", "--norestore", "--nologo", profileArg, acceptArg});
+    } else if (start.display != nullptr) {
+        arguments.insert(arguments.end(), {"--calc", "--norestore", "--nologo", profileArg});
+    } else {
+        arguments.insert(arguments.end(), {"--headless", "--norestore", "--nologo", profileArg});
+    }
+    // The office's own temporary files go into the profile, which is removed at the end.
+    std::vector<std::string> replaced{"TMPDIR=" + temporary};
+    if (start.display != nullptr) {
+        replaced.push_back("DISPLAY=" + start.display->name());
+    }
+    auto environment = environmentWith(replaced);
+
+    // The office runs under a guard of its own, which ends it once the lifeline breaks: when
+    // this object lets go of it, or when this process ends, however it ends. A signal sent to
+    // the office's launcher on the death of its parent would not do: it follows the thread
+    // that started the launcher, not the process, and does not reach the soffice.bin that the
+    // launcher starts in turn.
+    int lifeline[2];
+    int report[2];
+    if (pipe2(lifeline, O_CLOEXEC) != 0 || pipe2(report, O_CLOEXEC) != 0) {
+        throw std::runtime_error("cannot create the office's lifeline");
+    }
+    lifeline_ = above(lifeline[1]);
+    report_ = above(report[0]);
+    const int lifelineEnd = above(lifeline[0]);
+    const int reportEnd = above(report[1]);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_adddup2(&files, lifelineEnd, 3);
+    posix_spawn_file_actions_adddup2(&files, reportEnd, 4);
+    pid_t guard = -1;
+    const int failed = posix_spawn(&guard, QUILLMARK_OFFICE_GUARD, &files, nullptr,
+                                   pointersTo(arguments).data(), pointersTo(environment).data());
+    posix_spawn_file_actions_destroy(&files);
+    close(lifelineEnd);
+    close(reportEnd);
+    if (failed != 0) {
+        close(lifeline_);
+        close(report_);
+        throw std::runtime_error("cannot start the office's guard");
+    }
+    // The guard's first process only leaves the process tree; the guard goes on in its child.
+    while (waitpid(guard, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    std::string group;
+    char c = 0;
+    while (read(report_, &c, 1) == 1 && c != '\n') {
+        group += c;
+    }
+    if (group.empty()) {
+        close(lifeline_);
+        close(report_);
+        throw std::runtime_error("the office's guard did not start the office");
+    }
+    group_ = static_cast<pid_t>(std::stol(group));
 }
 
-std::vector<pid_t> Office::programs() const {
-    const std::string profile = "-env:UserInstallation=" + profileUrl();
+std::vector<pid_t> programsWithProfile(const std::string& profileUrl) {
+    const std::string profile = "-env:UserInstallation=" + profileUrl;
     std::vector<pid_t> found;
     forEachId("/proc", [&](const std::filesystem::path& process) {
         std::error_code error;
@@ -290,43 +403,20 @@ std::vector<pid_t> Office::programs() const {
     return found;
 }
 
+std::vector<pid_t> Office::programs() const {
+    return programsWithProfile(profileUrl());
+}
+
 Office::~Office() {
     kill();
     std::error_code ignored;
     std::filesystem::remove_all(profile_, ignored);
 }
 
-namespace {
-
-// The paths of the Unix sockets that processes of the group listen on. An office that is
-// killed leaves them behind in /tmp.
-std::vector<std::filesystem::path> listeningSockets(pid_t group) {
-    std::set<std::string> inodes;
-    forEachId("/proc", [&](const std::filesystem::path& process) {
-        if (inGroup(process, group)) {
-            inodes.merge(socketInodes(process));
-        }
-    });
-    std::vector<std::filesystem::path> paths;
-    for (const NamedSocket& socket : namedSockets()) {
-        if (inodes.contains(socket.inode) && socket.path.string().starts_with("/tmp/OSL_PIPE_")) {
-            paths.push_back(socket.path);
-        }
-    }
-    return paths;
-}
-
-} // namespace
-
 void Office::signal(int signalNumber) {
-    if (group_ <= 0) {
-        return;
+    if (group_ > 0) {
+        ::kill(-group_, signalNumber);
     }
-    if (signalNumber == SIGKILL) {
-        const auto paths = listeningSockets(group_);
-        sockets_.insert(sockets_.end(), paths.begin(), paths.end());
-    }
-    ::kill(-group_, signalNumber);
 }
 
 namespace {
@@ -361,23 +451,23 @@ void Office::stop() {
 }
 
 void Office::kill() {
-    if (group_ <= 0) {
+    if (lifeline_ < 0) {
         return;
     }
-    signal(SIGKILL);
-    waitpid(group_, nullptr, 0);
+    // The guard kills the office's whole group, waits for every process of it, removes the
+    // office's sockets and its profile, and closes the report as it ends.
+    close(lifeline_);
+    lifeline_ = -1;
+    for (;;) {
+        char ignored = 0;
+        const ssize_t got = read(report_, &ignored, 1);
+        if (got == 0 || (got < 0 && errno != EINTR)) {
+            break;
+        }
+    }
+    close(report_);
+    report_ = -1;
     group_ = -1;
-    // The office itself is not our child: wait until it is gone, so that the pipe is free
-    // for whatever the test starts next.
-    const auto limit = std::chrono::steady_clock::now() + 10s;
-    while (processMentions(pipe_) && std::chrono::steady_clock::now() < limit) {
-        std::this_thread::sleep_for(20ms);
-    }
-    std::error_code ignored;
-    for (const auto& path : sockets_) {
-        std::filesystem::remove(path, ignored);
-    }
-    sockets_.clear();
 }
 
 namespace {
@@ -585,33 +675,94 @@ void OfficeClient::write(const Reference<css::sheet::XSpreadsheet>& sheet, int r
     }
 }
 
-void closeCurrentDocumentElsewhere(const std::string& pipeName) {
+DocumentCloser::DocumentCloser(const std::string& pipeName) {
+    int toChild[2];
+    int fromChild[2];
+    if (pipe2(toChild, O_CLOEXEC) != 0 || pipe2(fromChild, O_CLOEXEC) != 0) {
+        throw std::runtime_error("cannot create the pipes to the process that closes");
+    }
+    toChild_ = toChild[1];
+    fromChild_ = fromChild[0];
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_adddup2(&files, toChild[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&files, fromChild[1], STDOUT_FILENO);
     const std::string option(kCloseDocumentOption);
     char* const arguments[] = {const_cast<char*>("office-client"),
                                const_cast<char*>(option.c_str()),
                                const_cast<char*>(pipeName.c_str()), nullptr};
-    pid_t child = -1;
-    if (posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, arguments, environ) != 0) {
-        throw std::runtime_error("cannot start the process that closes the document");
+    if (posix_spawn(&child_, "/proc/self/exe", &files, nullptr, arguments, environ) != 0) {
+        child_ = -1;
     }
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    posix_spawn_file_actions_destroy(&files);
+    ::close(toChild[0]);
+    ::close(fromChild[1]);
+    char ready = 0;
+    if (child_ < 0 || read(fromChild_, &ready, 1) != 1 || ready != 'r') {
+        end();
+        throw std::runtime_error("the process that closes did not take hold of the document");
     }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+}
+
+DocumentCloser::~DocumentCloser() {
+    end();
+}
+
+void DocumentCloser::end() {
+    // End of file on its input ends the process, the document untouched if still open.
+    ::close(toChild_);
+    ::close(fromChild_);
+    if (child_ > 0) {
+        while (waitpid(child_, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+}
+
+void DocumentCloser::close() {
+    char result = 0;
+    if (write(toChild_, "c", 1) != 1 || read(fromChild_, &result, 1) != 1 || result != '0') {
         throw std::runtime_error("the current document was not closed");
     }
 }
 
 int closeCurrentDocumentHere(const std::string& pipeName) {
     try {
+        // Made before the export: it waits for no link of the export's.
         const OfficeClient client(pipeName, OfficeClient::Company::AnExport);
-        Reference<css::util::XCloseable>(client.desktop()->getCurrentComponent(), UNO_QUERY_THROW)
-            ->close(true);
-        return 0;
+        const Reference<css::util::XCloseable> document(client.desktop()->getCurrentComponent(),
+                                                        UNO_QUERY_THROW);
+        char command = 0;
+        if (write(STDOUT_FILENO, "r", 1) != 1 || read(STDIN_FILENO, &command, 1) != 1) {
+            return 0;
+        }
+        try {
+            document->close(true);
+        } catch (...) {
+            [[maybe_unused]] const auto ignored = write(STDOUT_FILENO, "1", 1);
+            throw;
+        }
+        return write(STDOUT_FILENO, "0", 1) == 1 ? 0 : 1;
     } catch (const css::uno::Exception& error) {
         std::fprintf(stderr, "closing the document: %s\n", toUtf8(error.Message).c_str());
     } catch (const std::exception& error) {
         std::fprintf(stderr, "closing the document: %s\n", error.what());
+    }
+    return 1;
+}
+
+int holdOfficeHere(const std::string& pipeName) {
+    try {
+        const Office office(pipeName);
+        { const OfficeClient answering(pipeName); }
+        const std::string line = office.profileUrl() + "\n";
+        if (write(STDOUT_FILENO, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
+            return 1;
+        }
+        for (;;) {
+            pause();
+        }
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "holding an office: %s\n", error.what());
     }
     return 1;
 }

@@ -52,16 +52,27 @@ private:
     std::string name_;
 };
 
+// How the office is shut off from this program, as Flatpak and Snap run LibreOffice: under
+// bwrap, always with a /tmp of its own, where its pipes are.
+enum class Sandbox {
+    None,
+    ProgramElsewhere, // the machine's files, but the program folder at a path only it sees
+    OwnRoot,          // a root of its own that holds the machine's /usr and /etc
+};
+
 // How a test's office starts: by default headless and accepting on its pipe, as an office
 // set up for the export; with a display, as the user starts it, with windows and a new
 // spreadsheet open, and accepting on its pipe only if asked to.
 struct OfficeStart {
     bool acceptPipe = true;
     const PrivateDisplay* display = nullptr;
+    Sandbox sandbox = Sandbox::None;
 };
 
 // soffice with a profile of its own, accepting on the given pipe. The office and its helper
-// processes share one process group, so that signals reach all of them.
+// processes share one process group, so that signals reach all of them. The office ends with
+// this object or with the process that made it, however that ends: then nothing of it stays,
+// no process, no socket and no profile.
 class Office {
 public:
     explicit Office(std::string pipeName, OfficeStart start = {});
@@ -78,14 +89,16 @@ public:
     // SIGSTOP, and waits until every thread of the office has stopped: the signal alone lets
     // a busy machine run a few more requests before the office actually halts.
     void stop();
-    // Kills the whole group and waits for it.
+    // Kills the whole group and waits until it is gone with its sockets and its profile.
     void kill();
 
 private:
     std::string pipe_;
     std::filesystem::path profile_;
     pid_t group_ = -1;
-    std::vector<std::filesystem::path> sockets_;
+    // This end of the lifeline to the office's guard, and the guard's report.
+    int lifeline_ = -1;
+    int report_ = -1;
 };
 
 // A client of its own on the office's pipe, through a bridge that is closed on destruction.
@@ -143,12 +156,43 @@ private:
 
 // Closes the office's current document from a process of its own, as the user closes it in
 // the office, while an export may be running in this one: a client here would share the
-// export's proxies (see OfficeClient). Throws std::runtime_error when it could not. Only for
-// test programs whose main hands kCloseDocumentOption to closeCurrentDocumentHere.
-void closeCurrentDocumentElsewhere(const std::string& pipeName);
+// export's proxies (see OfficeClient). The process starts, connects and takes hold of the
+// document when this object is made, before the export, so that closing costs the export
+// only the one call: starting a process and its UNO runtime on a busy machine can take longer
+// than the export's whole time limit. Only for test programs whose main hands
+// kCloseDocumentOption to closeCurrentDocumentHere.
+class DocumentCloser {
+public:
+    // Waits until the process holds the current document; throws std::runtime_error when it
+    // could not.
+    explicit DocumentCloser(const std::string& pipeName);
+    // Ends the process; the document stays open unless close() was called.
+    ~DocumentCloser();
+    DocumentCloser(const DocumentCloser&) = delete;
+    DocumentCloser& operator=(const DocumentCloser&) = delete;
+    // Closes the document; throws std::runtime_error when it could not.
+    void close();
+
+private:
+    void end();
+    pid_t child_ = -1;
+    int toChild_ = -1;
+    int fromChild_ = -1;
+};
 inline constexpr std::string_view kCloseDocumentOption = "--close-current-document";
-// The other process's part: closes the current document, returns the exit status.
+// The other process's part: takes hold of the current document and says so with a byte on
+// standard output, closes it when a byte arrives on standard input, and reports with another
+// byte; returns the exit status.
 int closeCurrentDocumentHere(const std::string& pipeName);
+
+// The soffice.bin processes running with the profile, by its UserInstallation URL.
+std::vector<pid_t> programsWithProfile(const std::string& profileUrl);
+
+// Starts an office on the pipe, writes its profile URL and a line feed to standard output
+// once the office answers, and waits to be killed. Only for test programs whose main hands
+// kHoldOfficeOption to holdOfficeHere.
+inline constexpr std::string_view kHoldOfficeOption = "--hold-office";
+int holdOfficeHere(const std::string& pipeName);
 
 // The test process's own UNO context.
 css::uno::Reference<css::uno::XComponentContext> clientContext();

@@ -31,6 +31,15 @@
 #include <thread>
 #include <unistd.h>
 
+namespace quillmark {
+
+void PrintTo(const ExportReport& report, std::ostream* out) {
+    *out << "{outcome " << static_cast<int>(report.outcome) << ", \"" << report.document << "\", \""
+         << report.sheet << "\"}";
+}
+
+} // namespace quillmark
+
 namespace quillmark::testing {
 
 void PrintTo(const Empty&, std::ostream* out) {
@@ -259,6 +268,76 @@ TEST(PointsOnTheClipboard, ReadBackExactlyByTheOfficesGermanNumberRecognition) {
     }
 }
 
+bool present(const std::filesystem::path& path) {
+    std::error_code ignored;
+    return std::filesystem::symlink_status(path, ignored).type() !=
+           std::filesystem::file_type::not_found;
+}
+
+// The user's LibreOffice in a sandbox, as Flatpak and Snap run it: its soffice.bin shows in
+// /proc, but its program or its root and its /tmp, where its pipes are, are the sandbox's.
+// The export says so, and neither asks that office nor starts one.
+TEST(SpreadsheetExport, NamesTheUsersOfficeInASandboxAndNeitherAsksNorStartsOne) {
+    struct Case {
+        const char* name;
+        Sandbox sandbox;
+    };
+    const Case cases[] = {
+        {"its program at a path only the sandbox sees", Sandbox::ProgramElsewhere},
+        {"a root of its own", Sandbox::OwnRoot},
+    };
+    for (const auto& [name, sandbox] : cases) {
+        SCOPED_TRACE(name);
+        const auto pipe = uniquePipeName("sandboxed");
+        Office office(uniquePipeName("sandbox_setup"), {.acceptPipe = false, .sandbox = sandbox});
+        auto settings = settingsFor(pipe);
+        settings.considerOffice = [&](std::string_view url) { return url == office.profileUrl(); };
+
+        // The office replaces its process once on its first start: between the two there is
+        // none for a moment, and the export rightly finds no office then. An export that
+        // overlaps the replacement is tried again, so that a new process is one the export
+        // started.
+        const auto limit = Clock::now() + 90s;
+        const auto program = [&] {
+            auto programs = office.programs();
+            while (programs.empty() && Clock::now() < limit) {
+                std::this_thread::sleep_for(50ms);
+                programs = office.programs();
+            }
+            return programs;
+        };
+        ExportReport report;
+        std::vector<pid_t> before;
+        std::vector<pid_t> after;
+        for (;;) {
+            before = program();
+            ASSERT_EQ(before.size(), 1u);
+            report = exportToActiveSheet(settings, kThreePoints);
+            after = office.programs();
+            if ((report.outcome != ExportOutcome::NoOffice && after == before) ||
+                Clock::now() > limit) {
+                break;
+            }
+            std::this_thread::sleep_for(100ms);
+        }
+        EXPECT_EQ(report, (ExportReport{ExportOutcome::Sandboxed, "", ""}));
+        EXPECT_EQ(after, before) << "an office process was started";
+        EXPECT_FALSE(processMentions(pipe)) << "a process was started for the pipe";
+        EXPECT_FALSE(present(pipeSocketPath(pipe))) << "the pipe was opened";
+        // Nor was the office asked to accept the pipe in its own /tmp, which all its processes
+        // share.
+        std::string inSandbox;
+        while (inSandbox.empty() && Clock::now() < limit) {
+            for (const pid_t pid : program()) {
+                const auto root = "/proc/" + std::to_string(pid) + "/root";
+                inSandbox = present(root + "/tmp") ? root : inSandbox;
+            }
+        }
+        ASSERT_FALSE(inSandbox.empty());
+        EXPECT_FALSE(present(inSandbox + pipeSocketPath(pipe))) << "the office was asked";
+    }
+}
+
 // What the office holds when the export starts.
 enum class Setup {
     NoOffice,
@@ -441,6 +520,10 @@ TEST_P(ExportFailure, FailsInTimeKeepsEarlierCellsAndALaterExportSucceeds) {
     settings.considerOffice = [&](std::string_view url) {
         return office && url == office->profileUrl();
     };
+    std::optional<DocumentCloser> closer;
+    if (failure.disturbance == Disturbance::CloseDocument) {
+        closer.emplace(pipe);
+    }
     // Set on the export's thread, which may still be in the hook if the export gave up on it.
     std::atomic<bool> disturbed = false;
     settings.afterCellWritten = [&](int row, int column) {
@@ -457,7 +540,7 @@ TEST_P(ExportFailure, FailsInTimeKeepsEarlierCellsAndALaterExportSucceeds) {
                 office->stop();
                 break;
             case Disturbance::CloseDocument:
-                closeCurrentDocumentElsewhere(pipe);
+                closer->close();
                 break;
             case Disturbance::None:
                 return;
