@@ -4,7 +4,7 @@
 
 # Builds the program and every test with the address and undefined-behaviour sanitizers in
 # build-asan and runs the whole suite through ctest, office tests included. Only reports that
-# arise inside LibreOffice's UNO libraries or inside Qt are suppressed, by the commented files
+# arise from LibreOffice's UNO libraries and objects are suppressed, by the commented files
 # in scripts/sanitizers/; any other report fails the run.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -21,8 +21,8 @@ export LSAN_OPTIONS="suppressions=$rules/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="suppressions=$rules/ubsan.supp:print_stacktrace=1"
 status=0
 (cd "$build" && ctest --output-on-failure -j "$(nproc)" --timeout 900) || status=$?
-# An undefined-behaviour report does not end its test (ending a test abruptly would leave its
-# office running), so the output of every test, kept by ctest, is searched for reports.
+# An undefined-behaviour report does not end its test, so that one run shows every report: the
+# output of every test, kept by ctest, is searched for them.
 log="$build/Testing/Temporary/LastTest.log"
 if grep -Eq 'runtime error:|==[0-9]+==ERROR: [A-Za-z]+Sanitizer' "$log"; then
     grep -E -B2 -A25 'runtime error:|==[0-9]+==ERROR: [A-Za-z]+Sanitizer' "$log"
