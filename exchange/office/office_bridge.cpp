@@ -85,18 +85,15 @@ void writeCells(const ExportSettings& settings, const std::vector<CapturedPoint>
         document.is() ? model->getCurrentController() : nullptr);
     const Reference<css::sheet::XSpreadsheetView> view(controller, UNO_QUERY);
     const auto sheet = view.is() ? view->getActiveSheet() : nullptr;
+    if (const Reference<css::frame::XTitle> title(model, UNO_QUERY); title.is()) {
+        report.document = toUtf8(title->getTitle());
+    }
     if (!sheet.is()) {
         // The Start Center is a component, but no document.
         report.outcome = !model.is()     ? ExportOutcome::NoSpreadsheet
                          : document.is() ? ExportOutcome::NoActiveSheet
                                          : ExportOutcome::NotSpreadsheet;
-        if (const Reference<css::frame::XTitle> title(model, UNO_QUERY); title.is()) {
-            report.document = toUtf8(title->getTitle());
-        }
         return;
-    }
-    if (const Reference<css::frame::XTitle> title(model, UNO_QUERY); title.is()) {
-        report.document = toUtf8(title->getTitle());
     }
     if (const Reference<css::container::XNamed> named(sheet, UNO_QUERY); named.is()) {
         report.sheet = toUtf8(named->getName());

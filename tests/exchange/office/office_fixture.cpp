@@ -3,7 +3,7 @@
 
 #include "office_fixture.h"
 
-#include "process_file.h"
+#include "process_listing.h"
 #include "unix_socket.h"
 
 #include <com/sun/star/accessibility/AccessibleRole.hpp>
@@ -68,35 +68,6 @@ constexpr auto kOfficeStartLimit = 90s;
 
 OUString fromUtf8(const std::string& text) {
     return OStringToOUString(OString(text.c_str()), RTL_TEXTENCODING_UTF8);
-}
-
-// Calls visit for every process in /proc, or every thread in /proc/<pid>/task. Processes and
-// threads come and go while the directory is read, so errors only end the listing early.
-template <typename Visit> void forEachId(const std::filesystem::path& directory, Visit visit) {
-    std::error_code error;
-    for (std::filesystem::directory_iterator entry(directory, error), end; !error && entry != end;
-         entry.increment(error)) {
-        const std::string name = entry->path().filename().string();
-        if (!name.empty() && name.find_first_not_of("0123456789") == std::string::npos) {
-            visit(entry->path());
-        }
-    }
-}
-
-// The text of a /proc stat file after the command name, which may itself hold blanks.
-std::string statFields(const std::filesystem::path& path) {
-    const std::string stat = readProcessFile(path);
-    const auto end = stat.rfind(')');
-    return end == std::string::npos ? std::string() : stat.substr(end + 2);
-}
-
-// True when the process listed in /proc belongs to the process group.
-bool inGroup(const std::filesystem::path& process, pid_t group) {
-    std::istringstream fields(statFields(process / "stat"));
-    char state = 0;
-    long parent = 0;
-    long processGroup = 0;
-    return fields >> state >> parent >> processGroup && processGroup == group;
 }
 
 std::string toUtf8(const OUString& text) {

@@ -6,6 +6,7 @@
 // thread that started it.
 
 #include "office_fixture.h"
+#include "process_listing.h"
 #include "unix_socket.h"
 
 #include <gtest/gtest.h>
@@ -88,12 +89,6 @@ template <typename Condition> bool eventually(Condition condition) {
         std::this_thread::sleep_for(50ms);
     }
     return true;
-}
-
-bool present(const std::filesystem::path& path) {
-    std::error_code ignored;
-    return std::filesystem::symlink_status(path, ignored).type() !=
-           std::filesystem::file_type::not_found;
 }
 
 TEST(OfficeFixture, AnOfficeEndsWithItsTestProcessAndLeavesNothing) {

@@ -15,7 +15,7 @@
 // of them. The paths of the sockets the office listens on go into the socket record as they
 // appear, so that the check after the tests can tell whether any of them was left.
 
-#include "process_file.h"
+#include "process_listing.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -28,7 +28,6 @@
 #include <fstream>
 #include <poll.h>
 #include <set>
-#include <sstream>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -37,39 +36,16 @@
 namespace {
 
 namespace fs = std::filesystem;
+using quillmark::testing::forEachId;
+using quillmark::testing::inGroup;
 
 constexpr int kLifeline = 3;
 constexpr int kReport = 4;
 
-// True when the process listed in /proc belongs to the process group.
-bool inGroup(const fs::path& process, pid_t group) {
-    const std::string stat = quillmark::readProcessFile(process / "stat");
-    const auto end = stat.rfind(')');
-    if (end == std::string::npos) {
-        return false;
-    }
-    std::istringstream fields(stat.substr(end + 2));
-    char state = 0;
-    long parent = 0;
-    long processGroup = 0;
-    return fields >> state >> parent >> processGroup && processGroup == group;
-}
-
-template <typename Visit> void forEachProcess(Visit visit) {
-    std::error_code error;
-    for (fs::directory_iterator entry("/proc", error), end; !error && entry != end;
-         entry.increment(error)) {
-        const std::string name = entry->path().filename().string();
-        if (name.find_first_not_of("0123456789") == std::string::npos) {
-            visit(entry->path());
-        }
-    }
-}
-
 // Adds the office pipes the group listens on to known, and to the record when they are new.
 void recordSockets(pid_t group, std::set<std::string>& known, const std::string& record) {
     std::set<std::string> inodes;
-    forEachProcess([&](const fs::path& process) {
+    forEachId("/proc", [&](const fs::path& process) {
         if (inGroup(process, group)) {
             inodes.merge(quillmark::socketInodes(process));
         }
@@ -88,7 +64,8 @@ void recordSockets(pid_t group, std::set<std::string>& known, const std::string&
 
 bool groupRemains(pid_t group) {
     bool remains = false;
-    forEachProcess([&](const fs::path& process) { remains = remains || inGroup(process, group); });
+    forEachId("/proc",
+              [&](const fs::path& process) { remains = remains || inGroup(process, group); });
     return remains;
 }
 

@@ -11,7 +11,7 @@
 // may take a moment, so the check waits a while before it fails. Records whose sockets are
 // all gone are removed, so that the next run checks only its own.
 
-#include "process_file.h"
+#include "process_listing.h"
 
 #include <chrono>
 #include <cstdio>
@@ -24,26 +24,22 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-bool present(const fs::path& path) {
-    std::error_code ignored;
-    return fs::symlink_status(path, ignored).type() != fs::file_type::not_found;
-}
+using quillmark::testing::forEachId;
+using quillmark::testing::present;
 
 // Everything left behind, one line each.
 std::vector<std::string> leftovers(const fs::path& root) {
     std::vector<std::string> found;
     const std::string profileOption = "-env:UserInstallation=file://" + root.string() + "/";
-    std::error_code error;
-    for (fs::directory_iterator entry("/proc", error), end; !error && entry != end;
-         entry.increment(error)) {
-        const std::string commandLine = quillmark::readProcessFile(entry->path() / "cmdline");
+    forEachId("/proc", [&](const fs::path& process) {
+        const std::string commandLine = quillmark::readProcessFile(process / "cmdline");
         if (commandLine.find(profileOption) != std::string::npos) {
             std::error_code ignored;
-            found.push_back("process " + entry->path().filename().string() + " " +
-                            fs::read_symlink(entry->path() / "exe", ignored).string());
+            found.push_back("process " + process.filename().string() + " " +
+                            fs::read_symlink(process / "exe", ignored).string());
         }
-    }
+    });
+    std::error_code error;
     for (fs::directory_iterator entry(root, error), end; !error && entry != end;
          entry.increment(error)) {
         const fs::path path = entry->path();

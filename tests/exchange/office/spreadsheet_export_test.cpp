@@ -2,6 +2,7 @@
 // Copyright (C) 2026 The Quillmark developers
 
 #include "office_fixture.h"
+#include "process_listing.h"
 #include "spreadsheet_export.h"
 #include "unix_socket.h"
 
@@ -266,12 +267,6 @@ TEST(PointsOnTheClipboard, ReadBackExactlyByTheOfficesGermanNumberRecognition) {
             EXPECT_EQ(read, values[k]);
         }
     }
-}
-
-bool present(const std::filesystem::path& path) {
-    std::error_code ignored;
-    return std::filesystem::symlink_status(path, ignored).type() !=
-           std::filesystem::file_type::not_found;
 }
 
 // The user's LibreOffice in a sandbox, as Flatpak and Snap run it: its soffice.bin shows in
