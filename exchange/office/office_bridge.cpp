@@ -39,14 +39,10 @@ using css::uno::UNO_QUERY_THROW;
 using rtl::OString;
 using rtl::OUString;
 
-OUString toOUString(std::string_view text) {
-    return OStringToOUString(OString(text.data(), static_cast<sal_Int32>(text.size())),
-                             RTL_TEXTENCODING_UTF8);
-}
-
-std::string toUtf8(const OUString& text) {
-    const OString bytes = OUStringToOString(text, RTL_TEXTENCODING_UTF8);
-    return std::string(bytes.getStr(), static_cast<std::size_t>(bytes.getLength()));
+// The office's strings convert to std::string only inside the office's own build.
+std::string toStdString(const OUString& text) {
+    const OString bytes = text.toUtf8();
+    return {bytes.getStr(), static_cast<std::size_t>(bytes.getLength())};
 }
 
 // The process's own UNO context: it knows the office's types, so that references to the
@@ -86,7 +82,7 @@ void writeCells(const ExportSettings& settings, const std::vector<CapturedPoint>
     const Reference<css::sheet::XSpreadsheetView> view(controller, UNO_QUERY);
     const auto sheet = view.is() ? view->getActiveSheet() : nullptr;
     if (const Reference<css::frame::XTitle> title(model, UNO_QUERY); title.is()) {
-        report.document = toUtf8(title->getTitle());
+        report.document = toStdString(title->getTitle());
     }
     if (!sheet.is()) {
         // The Start Center is a component, but no document.
@@ -96,7 +92,7 @@ void writeCells(const ExportSettings& settings, const std::vector<CapturedPoint>
         return;
     }
     if (const Reference<css::container::XNamed> named(sheet, UNO_QUERY); named.is()) {
-        report.sheet = toUtf8(named->getName());
+        report.sheet = toStdString(named->getName());
     }
     // The office's API writes into a read-only document and a protected sheet all the same,
     // and the user would lose the cells at the next save or find a protection broken.
@@ -163,10 +159,10 @@ extern "C" void quillmark_office_write_cells(const quillmark::ExportSettings& se
     Reference<css::lang::XComponent> link;
     try {
         const auto bridge = css::bridge::BridgeFactory::create(localContext())
-                                ->createBridge(OUString(), toOUString(protocol),
+                                ->createBridge(OUString(), OUString::fromUtf8(OString(protocol.c_str())),
                                                new SocketConnection(socket), nullptr);
         link.set(bridge, UNO_QUERY);
-        writeCells(settings, points, bridge, toOUString(object), report);
+        writeCells(settings, points, bridge, OUString::fromUtf8(OString(object.c_str())), report);
     } catch (...) {
         // Everything already written stays.
     }
