@@ -14,8 +14,8 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <string>
-#include <sys/pidfd.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -123,7 +123,8 @@ AttachResult askToAccept(const RunningOffice& office, std::string_view pipeName,
     // The launcher's pidfd turns readable when it exits, so that the abort's wait takes it
     // along with the abort itself. Without one (no descriptor left) the launcher cannot be
     // waited for and is ended at once.
-    const int ending = pidfd_open(launcher, 0);
+    // Debian 12's <sys/pidfd.h> declares pidfd_open without C linkage: the call is made direct.
+    const int ending = static_cast<int>(syscall(SYS_pidfd_open, launcher, 0));
     if (ending >= 0) {
         const bool ended =
             abort.waitFor(ending, false, std::min(deadline, Clock::now() + kLauncherLimit));

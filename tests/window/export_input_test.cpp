@@ -27,8 +27,7 @@ namespace {
 // then waits for its first reply until its time limit is up.
 class SilentOffice {
 public:
-    explicit SilentOffice(const std::string& name)
-        : path_(pipeSocketPath(name)) {
+    explicit SilentOffice(const std::string& name) : path_(pipeSocketPath(name)) {
         fd_ = socket(AF_UNIX, SOCK_STREAM, 0);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;

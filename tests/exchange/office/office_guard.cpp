@@ -57,8 +57,8 @@ void recordSockets(pid_t group, std::set<std::string>& known, const std::string&
     const std::string pipes = quillmark::pipeSocketPath("");
     for (const quillmark::NamedSocket& socket : quillmark::namedSockets()) {
         const std::string path = socket.path.string();
-        if (inodes.contains(socket.inode) && path.starts_with(pipes) &&
-            known.insert(path).second && !record.empty()) {
+        if (inodes.contains(socket.inode) && path.starts_with(pipes) && known.insert(path).second &&
+            !record.empty()) {
             std::ofstream(record, std::ios::app) << path << '\n';
         }
     }
