@@ -29,6 +29,12 @@ enum class ExportOutcome {
     NoAnswer,       // the office did not answer within the export's time limit
     ForeignPipe,    // the pipe's socket belongs to another user: nothing was sent
     ConnectionLost, // the office broke the link or refused a call in the middle of the export
+
+    // Faults of this installation or of the program itself, not of the office: nothing was
+    // sent, or the export ended on an error of its own.
+    NoOfficeModule, // the module that holds the calls into the office is missing or does not load
+    BadAddress,     // the office's pipe address the program was given does not parse
+    ProgramFault,   // an error inside the program ended the export
 };
 
 // The outcome of one export with the names the user knows the target by.

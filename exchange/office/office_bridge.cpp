@@ -23,10 +23,13 @@
 #include <com/sun/star/uno/XComponentContext.hpp>
 #include <com/sun/star/util/XProtectable.hpp>
 #include <cppuhelper/bootstrap.hxx>
+#include <cppuhelper/exc_hlp.hxx>
 #include <rtl/bootstrap.hxx>
 #include <rtl/ustring.hxx>
 
+#include <exception>
 #include <mutex>
+#include <string>
 #include <string_view>
 
 namespace quillmark {
@@ -84,6 +87,10 @@ void writeCells(const ExportSettings& settings, const std::vector<CapturedPoint>
     if (const Reference<css::frame::XTitle> title(model, UNO_QUERY); title.is()) {
         report.document = toStdString(title->getTitle());
     }
+    noteStep(settings, "document",
+             !model.is()     ? "none"
+             : document.is() ? "spreadsheet \"" + report.document + "\""
+                             : "not a spreadsheet: \"" + report.document + "\"");
     if (!sheet.is()) {
         // The Start Center is a component, but no document.
         report.outcome = !model.is()     ? ExportOutcome::NoSpreadsheet
@@ -94,23 +101,31 @@ void writeCells(const ExportSettings& settings, const std::vector<CapturedPoint>
     if (const Reference<css::container::XNamed> named(sheet, UNO_QUERY); named.is()) {
         report.sheet = toStdString(named->getName());
     }
+    noteStep(settings, "sheet", "\"" + report.sheet + "\"");
     // The office's API writes into a read-only document and a protected sheet all the same,
     // and the user would lose the cells at the next save or find a protection broken.
     if (const Reference<css::frame::XStorable> storable(model, UNO_QUERY);
         storable.is() && storable->isReadonly()) {
+        noteStep(settings, "document", "read-only");
         report.outcome = ExportOutcome::ReadOnly;
         return;
     }
     if (const Reference<css::util::XProtectable> protectable(sheet, UNO_QUERY);
         protectable.is() && protectable->isProtected()) {
+        noteStep(settings, "sheet", "protected");
         report.outcome = ExportOutcome::SheetProtected;
         return;
     }
     // An edit open in a cell the export writes would be committed over the exported value
     // when the user presses Enter: the point would be lost, the export reported as written.
     const int lastRow = static_cast<int>(points.size()) + 1;
-    if (const auto edit = openCellEdit(controller);
-        edit && (!edit->cell || (edit->cell->row <= lastRow && edit->cell->column <= 2))) {
+    const auto edit = openCellEdit(controller);
+    noteStep(settings, "cell edit",
+             !edit         ? "none open"
+             : !edit->cell ? "open in a cell that cannot be told"
+                           : "open in row " + std::to_string(edit->cell->row) + ", column " +
+                                 std::to_string(edit->cell->column));
+    if (edit && (!edit->cell || (edit->cell->row <= lastRow && edit->cell->column <= 2))) {
         report.outcome = ExportOutcome::CellEditOpen;
         return;
     }
@@ -144,6 +159,7 @@ void writeCells(const ExportSettings& settings, const std::vector<CapturedPoint>
         writeNumber(row, 2, points[k - 1].y);
         report.rowsWritten = row;
     }
+    noteStep(settings, "cells", "written: " + std::to_string(report.rowsWritten) + " rows");
     report.outcome = ExportOutcome::Written;
 }
 
@@ -157,14 +173,32 @@ extern "C" void quillmark_office_write_cells(const quillmark::ExportSettings& se
                                              quillmark::ExportReport& report) noexcept {
     using namespace quillmark;
     Reference<css::lang::XComponent> link;
+    // Everything already written stays, whatever ends the calls. The office's errors leave the
+    // outcome writeCells gave (a broken link or a refused call); any other is a fault of ours.
+    const auto caught = [&](std::string_view step) {
+        try {
+            throw;
+        } catch (const css::uno::Exception& error) {
+            const css::uno::Any exception = cppu::getCaughtException();
+            noteStep(settings, step,
+                     toStdString(exception.getValueTypeName()) + ": " + toStdString(error.Message));
+        } catch (const std::exception& error) {
+            report.outcome = ExportOutcome::ProgramFault;
+            noteStep(settings, step, error.what());
+        } catch (...) {
+            report.outcome = ExportOutcome::ProgramFault;
+            noteStep(settings, step, "an exception of unknown type");
+        }
+    };
     try {
-        const auto bridge = css::bridge::BridgeFactory::create(localContext())
-                                ->createBridge(OUString(), OUString::fromUtf8(OString(protocol.c_str())),
-                                               new SocketConnection(socket), nullptr);
+        const auto bridge =
+            css::bridge::BridgeFactory::create(localContext())
+                ->createBridge(OUString(), OUString::fromUtf8(OString(protocol.c_str())),
+                               new SocketConnection(socket), nullptr);
         link.set(bridge, UNO_QUERY);
         writeCells(settings, points, bridge, OUString::fromUtf8(OString(object.c_str())), report);
     } catch (...) {
-        // Everything already written stays.
+        caught("error");
     }
     // The references into the office went with writeCells; now the link itself.
     try {
@@ -172,5 +206,9 @@ extern "C" void quillmark_office_write_cells(const quillmark::ExportSettings& se
             link->dispose();
         }
     } catch (...) {
+        const ExportOutcome outcome = report.outcome;
+        caught("closing the link");
+        // The cells were written or not before the link went: only its end failed.
+        report.outcome = outcome;
     }
 }

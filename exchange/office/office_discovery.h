@@ -36,6 +36,6 @@ using OfficeFilter = std::function<bool(std::string_view profile)>;
 // single-instance pipe. An office that fails any check is left out, never guessed at; except
 // that an office of this user in a sandbox is listed, as sandboxed, so that the export can
 // say why it cannot reach it.
-std::vector<RunningOffice> findOwnOffices(const OfficeFilter& consider);
+[[nodiscard]] std::vector<RunningOffice> findOwnOffices(const OfficeFilter& consider);
 
 } // namespace quillmark
