@@ -62,13 +62,13 @@ int measure(int runs) {
             // Let go before the exports: one link to the office at a time in a process.
             OfficeClient client(pipe);
             const auto sheet = client.currentSheet();
-            bare.push_back(millisecondsOf([&] {
-                               for (int cell = 0; cell < kCells; ++cell) {
-                                   sheet->getCellByPosition(cell % 2, cell / 2)
-                                       ->setValue(cell * 0.5);
-                               }
-                           }) /
-                           kCells);
+            bare.push_back(
+                millisecondsOf([&] {
+                    for (int cell = 0; cell < kCells; ++cell) {
+                        sheet->getCellByPosition(cell % 2, cell / 2)->setValue(cell * 0.5);
+                    }
+                }) /
+                kCells);
         }
         bool written = true;
         // An export of no points is the connect and the two headings.
