@@ -41,11 +41,15 @@ struct ExportSettings {
     std::function<void(std::string_view step, std::string_view detail)> recordStep;
 };
 
-// Hands a step to the settings' recorder, if there is one.
+// Hands a step to the settings' recorder, if there is one. A recorder that fails loses its
+// line, never the export: the export's thread and the module's entry point must not throw.
 inline void noteStep(const ExportSettings& settings, std::string_view step,
-                     std::string_view detail) {
-    if (settings.recordStep) {
-        settings.recordStep(step, detail);
+                     std::string_view detail) noexcept {
+    try {
+        if (settings.recordStep) {
+            settings.recordStep(step, detail);
+        }
+    } catch (...) {
     }
 }
 
