@@ -6,8 +6,11 @@
 
 #include "fuzz_check.h"
 #include "number_text.h"
+#include "number_text_handwritten.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -15,6 +18,10 @@ using quillmark::fuzz::ByteReader;
 using quillmark::fuzz::check;
 
 namespace {
+
+bool sameBits(double a, double b) {
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
 
 // A number as shown with a comma for a separator, as the period-only reading takes it.
 std::string withPeriod(std::string text) {
@@ -28,6 +35,8 @@ std::string withPeriod(std::string text) {
 
 void checkWritten(double value, const std::string& separator) {
     const std::string text = quillmark::numberToText(value, separator);
+    check(text == quillmark::handwritten::numberToText(value, separator),
+          "the library's text is the hand-written one");
     if (!std::isfinite(value)) {
         check(text.empty(), "an infinity or a NaN is written as nothing");
         return;
@@ -68,6 +77,8 @@ void checkWritten(double value, const std::string& separator) {
     }
 
     const double rounded = quillmark::roundToThousandths(value);
+    check(sameBits(rounded, quillmark::handwritten::roundToThousandths(value)),
+          "the library's rounding is the hand-written one");
     check(std::isfinite(rounded), "rounding keeps a finite value finite");
     check(!(rounded == 0 && std::signbit(rounded)), "rounding never gives -0");
     if (std::fabs(value) < 1e15) {
@@ -89,6 +100,8 @@ std::string numericText(ByteReader& in) {
 void checkRead(const std::string& text, bool numericOnly) {
     const double value = quillmark::textToNumber(text);
     check(!std::isnan(value), "no text reads as a NaN");
+    check(sameBits(value, quillmark::handwritten::textToNumber(text)),
+          "the library's reading is the hand-written one");
     if (numericOnly) {
         // strtod in the C locale takes the same longest prefix once blanks, tabs and line
         // feeds are gone; its hexadecimal and word forms cannot occur in these texts.

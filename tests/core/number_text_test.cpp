@@ -2,10 +2,16 @@
 // Copyright (C) 2026 The Quillmark developers
 
 #include "number_text.h"
+#include "number_text_handwritten.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
 #include <string>
 
 namespace quillmark {
@@ -111,6 +117,110 @@ TEST(RoundToThousandths, HalvesGoToEven) {
     }
     EXPECT_EQ(numberToText(roundToThousandths(0.0625)), "0.062");
     EXPECT_EQ(numberToText(roundToThousandths(0.1875)), "0.188");
+}
+
+// Numbers that put the conversions to the test: any bit pattern (subnormals, infinities and
+// NaNs included), numbers a hair from a tie in the 15th digit, and values a hair from a tie
+// in the thousandths.
+double sampleNumber(std::mt19937_64& random) {
+    switch (random() % 3) {
+    case 0:
+        return std::bit_cast<double>(random());
+    case 1: {
+        std::string text = std::to_string(1 + random() % 9) + ".";
+        for (int k = 0; k < 13; ++k) {
+            text += static_cast<char>('0' + random() % 10);
+        }
+        text += "5" + std::to_string(random() % 3) + "e" +
+                std::to_string(static_cast<int>(random() % 640) - 325);
+        return std::strtod(text.c_str(), nullptr);
+    }
+    default: {
+        const double thousandths = static_cast<double>(static_cast<std::int64_t>(random() >> 14) -
+                                                       (std::int64_t(1) << 49));
+        const double nudge = static_cast<double>(static_cast<int>(random() % 5) - 2) * 1e-17;
+        return (thousandths + 0.5) / 1000.0 / std::pow(10.0, static_cast<int>(random() % 12)) +
+               nudge;
+    }
+    }
+}
+
+// Texts a number is made of: a sign or two, digits with leading zeros, a period, an
+// exponent around the ends of the double range or beyond, blanks anywhere and stray
+// characters after.
+std::string sampleText(std::mt19937_64& random) {
+    const auto digits = [&](std::size_t most) {
+        std::string part(random() % (most + 1), '0');
+        for (char& c : part) {
+            c = static_cast<char>(random() % 3 == 0 ? '0' : '0' + random() % 10);
+        }
+        return part;
+    };
+    static constexpr const char* kSigns[] = {"", "", "-", "+", "+-", "--"};
+    std::string text = kSigns[random() % 6];
+    text += digits(20);
+    if (random() % 2) {
+        text += "." + digits(20);
+    }
+    if (random() % 2) {
+        text += random() % 2 ? "e" : "E";
+        text += kSigns[random() % 4];
+        const std::uint64_t kind = random() % 3;
+        text += kind == 0   ? digits(4)
+                : kind == 1 ? std::to_string(290 + random() % 50)
+                            : std::to_string(random() % 100000);
+    }
+    static constexpr char kStray[] = "0123456789+-.eE \t\n,xinf";
+    for (std::uint64_t k = random() % 4; k > 0; --k) {
+        text += kStray[random() % (sizeof kStray - 1)];
+    }
+    for (std::uint64_t k = random() % 3; k > 0; --k) {
+        text.insert(random() % (text.size() + 1), random() % 2 ? " " : "\t");
+    }
+    return text;
+}
+
+bool sameBits(double a, double b) {
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+std::string bitsOf(double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%a", value);
+    return text;
+}
+
+// The standard library's conversions give, bit for bit and character for character, what
+// the hand-written ones gave, over a large sample that is the same at every run.
+TEST(NumberText, StandardLibraryAgreesWithTheHandwrittenConversions) {
+    std::mt19937_64 random(20260322);
+    int mismatches = 0;
+    const auto mismatch = [&]() { return ++mismatches <= 10; };
+    for (int k = 0; k < 1 << 18; ++k) {
+        const double value = sampleNumber(random);
+        const std::string_view separator = k % 2 ? "," : ".";
+        const std::string text = numberToText(value, separator);
+        const std::string handText = handwritten::numberToText(value, separator);
+        if (text != handText && mismatch()) {
+            ADD_FAILURE() << "numberToText of " << bitsOf(value) << ": " << text
+                          << " where the hand-written gave " << handText;
+        }
+        const double rounded = roundToThousandths(value);
+        const double handRounded = handwritten::roundToThousandths(value);
+        if (!sameBits(rounded, handRounded) && mismatch()) {
+            ADD_FAILURE() << "roundToThousandths of " << bitsOf(value) << ": " << bitsOf(rounded)
+                          << " where the hand-written gave " << bitsOf(handRounded);
+        }
+
+        const std::string typed = sampleText(random);
+        const double read = textToNumber(typed);
+        const double handRead = handwritten::textToNumber(typed);
+        if (!sameBits(read, handRead) && mismatch()) {
+            ADD_FAILURE() << "textToNumber of \"" << typed << "\": " << bitsOf(read)
+                          << " where the hand-written gave " << bitsOf(handRead);
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
 }
 
 } // namespace
