@@ -89,7 +89,7 @@ using Effect =
 using Effects = std::vector<Effect>;
 
 // One line per effect, for failure messages and logs of a test.
-std::string describe(const Effect& effect);
+[[nodiscard]] std::string describe(const Effect& effect);
 std::ostream& operator<<(std::ostream& out, const Effect& effect);
 
 } // namespace quillmark
