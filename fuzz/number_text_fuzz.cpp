@@ -2,15 +2,14 @@
 // Copyright (C) 2026 The Quillmark developers
 
 // Text to number and number to text: no text gives a NaN, the digits read agree with the C
-// library's reading, and every number written reads back to itself within 15 digits.
+// library's reading, every number is written as the C library prints it and reads back to
+// itself within 15 digits.
 
 #include "fuzz_check.h"
 #include "number_text.h"
-#include "number_text_handwritten.h"
 
-#include <bit>
 #include <cmath>
-#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -18,10 +17,6 @@ using quillmark::fuzz::ByteReader;
 using quillmark::fuzz::check;
 
 namespace {
-
-bool sameBits(double a, double b) {
-    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
-}
 
 // A number as shown with a comma for a separator, as the period-only reading takes it.
 std::string withPeriod(std::string text) {
@@ -35,8 +30,6 @@ std::string withPeriod(std::string text) {
 
 void checkWritten(double value, const std::string& separator) {
     const std::string text = quillmark::numberToText(value, separator);
-    check(text == quillmark::handwritten::numberToText(value, separator),
-          "the library's text is the hand-written one");
     if (!std::isfinite(value)) {
         check(text.empty(), "an infinity or a NaN is written as nothing");
         return;
@@ -59,6 +52,9 @@ void checkWritten(double value, const std::string& separator) {
         }
     }
     check(digits <= 15, "at most 15 significant digits");
+    char printed[40];
+    std::snprintf(printed, sizeof printed, "%.15G", value == 0 ? 0.0 : value);
+    check(withPeriod(text) == printed, "the text is the C library's general format");
     const double back = quillmark::textToNumber(withPeriod(text));
     // Only the largest doubles round up to 15 digits beyond the double range.
     check(std::isfinite(back) || std::fabs(value) >= 1.797693134862315e308,
@@ -77,8 +73,6 @@ void checkWritten(double value, const std::string& separator) {
     }
 
     const double rounded = quillmark::roundToThousandths(value);
-    check(sameBits(rounded, quillmark::handwritten::roundToThousandths(value)),
-          "the library's rounding is the hand-written one");
     check(std::isfinite(rounded), "rounding keeps a finite value finite");
     check(!(rounded == 0 && std::signbit(rounded)), "rounding never gives -0");
     if (std::fabs(value) < 1e15) {
@@ -100,8 +94,6 @@ std::string numericText(ByteReader& in) {
 void checkRead(const std::string& text, bool numericOnly) {
     const double value = quillmark::textToNumber(text);
     check(!std::isnan(value), "no text reads as a NaN");
-    check(sameBits(value, quillmark::handwritten::textToNumber(text)),
-          "the library's reading is the hand-written one");
     if (numericOnly) {
         // strtod in the C locale takes the same longest prefix once blanks, tabs and line
         // feeds are gone; its hexadecimal and word forms cannot occur in these texts.

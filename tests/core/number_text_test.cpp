@@ -2,7 +2,6 @@
 // Copyright (C) 2026 The Quillmark developers
 
 #include "number_text.h"
-#include "number_text_handwritten.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +12,7 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <string_view>
 
 namespace quillmark {
 namespace {
@@ -120,8 +120,8 @@ TEST(RoundToThousandths, HalvesGoToEven) {
 }
 
 // Numbers that put the conversions to the test: any bit pattern (subnormals, infinities and
-// NaNs included), numbers a hair from a tie in the 15th digit, and values a hair from a tie
-// in the thousandths.
+// NaNs included), numbers a hair from a tie in the 15th digit, and readout values a hair
+// from a tie in the thousandths, with their few decimals.
 double sampleNumber(std::mt19937_64& random) {
     switch (random() % 3) {
     case 0:
@@ -190,9 +190,46 @@ std::string bitsOf(double value) {
     return text;
 }
 
-// The standard library's conversions give, bit for bit and character for character, what
-// the hand-written ones gave, over a large sample that is the same at every run.
-TEST(NumberText, StandardLibraryAgreesWithTheHandwrittenConversions) {
+// The C library's reading, which is the one the text boxes mean once its own forms are left
+// out: a sign must be followed by a digit or a period, and hexadecimal numbers, "inf" and
+// "nan" end where a letter other than an exponent's e begins.
+double cLibraryReading(const std::string& text) {
+    std::string numeric;
+    for (char c : text) {
+        if (c == ' ' || c == '\t' || c == '\n') {
+            continue;
+        }
+        if (std::string_view("0123456789+-.eE").find(c) == std::string_view::npos) {
+            break;
+        }
+        numeric.push_back(c);
+    }
+    const std::size_t digitsFrom = !numeric.empty() && (numeric[0] == '+' || numeric[0] == '-');
+    if (digitsFrom == numeric.size() || numeric[digitsFrom] == '+' || numeric[digitsFrom] == '-') {
+        return 0;
+    }
+    return std::strtod(numeric.c_str(), nullptr);
+}
+
+// The C library's general format at 15 digits, as the value boxes show it.
+std::string cLibraryText(double value, std::string_view separator) {
+    if (!std::isfinite(value)) {
+        return {};
+    }
+    char printed[40];
+    std::snprintf(printed, sizeof printed, "%.15G", value == 0 ? 0.0 : value);
+    std::string text;
+    for (const char* c = printed; *c != 0; ++c) {
+        text += *c == '.' ? std::string(separator) : std::string(1, *c);
+    }
+    return text;
+}
+
+// The conversions give, bit for bit and character for character, what the C library's
+// reading and printing give, over a large sample that is the same at every run. (The
+// hand-written conversions the standard library's replaced agreed with them over eight
+// million of each.)
+TEST(NumberText, AgreesWithTheCLibrary) {
     std::mt19937_64 random(20260322);
     int mismatches = 0;
     const auto mismatch = [&]() { return ++mismatches <= 10; };
@@ -200,24 +237,18 @@ TEST(NumberText, StandardLibraryAgreesWithTheHandwrittenConversions) {
         const double value = sampleNumber(random);
         const std::string_view separator = k % 2 ? "," : ".";
         const std::string text = numberToText(value, separator);
-        const std::string handText = handwritten::numberToText(value, separator);
-        if (text != handText && mismatch()) {
+        const std::string printed = cLibraryText(value, separator);
+        if (text != printed && mismatch()) {
             ADD_FAILURE() << "numberToText of " << bitsOf(value) << ": " << text
-                          << " where the hand-written gave " << handText;
-        }
-        const double rounded = roundToThousandths(value);
-        const double handRounded = handwritten::roundToThousandths(value);
-        if (!sameBits(rounded, handRounded) && mismatch()) {
-            ADD_FAILURE() << "roundToThousandths of " << bitsOf(value) << ": " << bitsOf(rounded)
-                          << " where the hand-written gave " << bitsOf(handRounded);
+                          << " where the C library prints " << printed;
         }
 
         const std::string typed = sampleText(random);
         const double read = textToNumber(typed);
-        const double handRead = handwritten::textToNumber(typed);
-        if (!sameBits(read, handRead) && mismatch()) {
+        const double expected = cLibraryReading(typed);
+        if (!sameBits(read, expected) && mismatch()) {
             ADD_FAILURE() << "textToNumber of \"" << typed << "\": " << bitsOf(read)
-                          << " where the hand-written gave " << bitsOf(handRead);
+                          << " where the C library reads " << bitsOf(expected);
         }
     }
     EXPECT_EQ(mismatches, 0);
