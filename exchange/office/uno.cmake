@@ -67,6 +67,8 @@ set(QUILLMARK_UNO_TYPES
     com.sun.star.lang.Locale
     com.sun.star.view.XSelectionSupplier
     com.sun.star.uno.XWeak
+    com.sun.star.document.XUndoManagerSupplier
+    com.sun.star.document.XUndoManager
     com.sun.star.lang.XTypeProvider
     com.sun.star.uno.XAggregation
 )
