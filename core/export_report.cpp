@@ -81,6 +81,9 @@ std::string failureText(const ExportReport& report, std::size_t pointCount) {
                    ": check the spreadsheet and export again to write all rows.";
         }
         return "LibreOffice broke off the export: check the spreadsheet and export again.";
+    case ExportOutcome::ChartEditOpen:
+        return "Nothing was written: a chart in " + quoted(report.document) +
+               " is being edited. Leave the chart with Esc in Calc and export again.";
     }
     return {};
 }

@@ -29,6 +29,9 @@ enum class ExportOutcome {
     NoAnswer,       // the office did not answer within the export's time limit
     ForeignPipe,    // the pipe's socket belongs to another user: nothing was sent
     ConnectionLost, // the office broke the link or refused a call in the middle of the export
+
+    // Which spreadsheet the user works in.
+    ChartEditOpen, // a chart in the spreadsheet is being edited in place: nothing was written
 };
 
 // The outcome of one export with the names the user knows the target by.

@@ -8,6 +8,8 @@
 
 #include <com/sun/star/bridge/BridgeFactory.hpp>
 #include <com/sun/star/bridge/XBridge.hpp>
+#include <com/sun/star/chart2/XChartDocument.hpp>
+#include <com/sun/star/container/XChild.hpp>
 #include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/document/XUndoManager.hpp>
 #include <com/sun/star/document/XUndoManagerSupplier.hpp>
@@ -130,6 +132,15 @@ private:
     Reference<css::document::XUndoManager> undo_;
 };
 
+// The spreadsheet a chart document belongs to; empty for any other document.
+Reference<css::sheet::XSpreadsheetDocument> chartHost(const Reference<css::frame::XModel>& model) {
+    const Reference<css::container::XChild> child(model, UNO_QUERY);
+    if (!child.is() || !Reference<css::chart2::XChartDocument>(model, UNO_QUERY).is()) {
+        return nullptr;
+    }
+    return Reference<css::sheet::XSpreadsheetDocument>(child->getParent(), UNO_QUERY);
+}
+
 // All calls into the office, in order; any exception ends them. The report carries the
 // document's and sheet's names as soon as they are known.
 void writeCells(const ExportSettings& settings, const std::vector<CapturedPoint>& points,
@@ -148,6 +159,14 @@ void writeCells(const ExportSettings& settings, const std::vector<CapturedPoint>
     const auto sheet = view.is() ? view->getActiveSheet() : nullptr;
     if (const Reference<css::frame::XTitle> title(model, UNO_QUERY); title.is()) {
         report.document = toUtf8(title->getTitle());
+    }
+    // A chart being edited in place is the office's current document while the edit lasts,
+    // though the user sees the spreadsheet around it.
+    if (const auto host = chartHost(model); host.is()) {
+        const Reference<css::frame::XTitle> title(host, UNO_QUERY);
+        report.document = title.is() ? toUtf8(title->getTitle()) : std::string();
+        report.outcome = ExportOutcome::ChartEditOpen;
+        return;
     }
     if (!sheet.is()) {
         // The Start Center is a component, but no document.
