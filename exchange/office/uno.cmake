@@ -74,8 +74,6 @@ set(QUILLMARK_UNO_TYPES
     com.sun.star.table.XTableChartsSupplier
     com.sun.star.table.CellRangeAddress
     com.sun.star.awt.Rectangle
-    com.sun.star.drawing.XDrawPageSupplier
-    com.sun.star.drawing.XShape
     com.sun.star.lang.XTypeProvider
     com.sun.star.uno.XAggregation
 )

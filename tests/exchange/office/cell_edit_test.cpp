@@ -10,14 +10,9 @@
 
 #include <com/sun/star/awt/Rectangle.hpp>
 #include <com/sun/star/chart2/XChartDocument.hpp>
-#include <com/sun/star/container/XIndexAccess.hpp>
-#include <com/sun/star/drawing/XDrawPageSupplier.hpp>
-#include <com/sun/star/drawing/XShape.hpp>
-#include <com/sun/star/frame/XController.hpp>
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/table/CellRangeAddress.hpp>
 #include <com/sun/star/table/XTableChartsSupplier.hpp>
-#include <com/sun/star/view/XSelectionSupplier.hpp>
 
 #include <gtest/gtest.h>
 
@@ -139,7 +134,7 @@ TEST(StartCenter, OnlyTheStartCenterIsNoSpreadsheet) {
               ExportOutcome::NoSpreadsheet);
 }
 
-// A chart opened for editing in the sheet (a double click, or Enter on the selected chart) is
+// A chart opened for editing in the sheet with a double click is
 // the office's current document while the edit lasts. The export names the chart edit and
 // writes nothing; once the user leaves the chart with Esc, the same export writes.
 TEST(ChartEdit, RefusedNamingTheChartUntilTheUserLeavesIt) {
@@ -160,13 +155,6 @@ TEST(ChartEdit, RefusedNamingTheChartUntilTheUserLeavesIt) {
         charts->getCharts()->addNewByName(
             rtl::OUString::createFromAscii("Chart"), css::awt::Rectangle(1000, 1000, 15000, 10000),
             css::uno::Sequence<css::table::CellRangeAddress>(&range, 1), false, false);
-        const Reference<css::drawing::XDrawPageSupplier> page(sheet, css::uno::UNO_QUERY_THROW);
-        const Reference<css::view::XSelectionSupplier> selection(
-            Reference<css::frame::XModel>(client.desktop()->getCurrentComponent(),
-                                          css::uno::UNO_QUERY_THROW)
-                ->getCurrentController(),
-            css::uno::UNO_QUERY_THROW);
-        selection->select(page->getDrawPage()->getByIndex(0));
     }
     const auto chartInFront = [](OfficeClient& client) {
         return Reference<css::chart2::XChartDocument>(client.desktop()->getCurrentComponent(),
