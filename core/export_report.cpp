@@ -84,6 +84,9 @@ std::string failureText(const ExportReport& report, std::size_t pointCount) {
     case ExportOutcome::ChartEditOpen:
         return "Nothing was written: a chart in " + quoted(report.document) +
                " is being edited. Leave the chart with Esc in Calc and export again.";
+    case ExportOutcome::SeveralOffices:
+        return "Two LibreOffice programs are running: nothing was written, as Quillmark cannot "
+               "tell which one you work in. Close one and export again.";
     }
     return {};
 }

@@ -31,7 +31,9 @@ enum class ExportOutcome {
     ConnectionLost, // the office broke the link or refused a call in the middle of the export
 
     // Which spreadsheet the user works in.
-    ChartEditOpen, // a chart in the spreadsheet is being edited in place: nothing was written
+    ChartEditOpen,  // a chart in the spreadsheet is being edited in place: nothing was written
+    SeveralOffices, // several LibreOffice programs run and none is plainly the one the user works
+                    // in: nothing was sent
 };
 
 // The outcome of one export with the names the user knows the target by.
