@@ -178,7 +178,8 @@ bool listensOn(pid_t pid, const std::string& path) {
 
 std::optional<std::size_t>
 officeWorkedInLast(const std::vector<RunningOffice>& offices,
-                   const std::optional<std::vector<StackedWindow>>& windows) {
+                   const std::optional<std::vector<StackedWindow>>& windows,
+                   std::optional<std::size_t> holder) {
     // Rank of each office: spreadsheet window, any window, then how high its highest window
     // stands; an office with windows the window manager does not list cannot be placed.
     struct Rank {
@@ -204,6 +205,9 @@ officeWorkedInLast(const std::vector<RunningOffice>& offices,
         }
         ranks.push_back(rank);
     }
+    const auto key = [](const Rank& r) {
+        return std::tuple(r.spreadsheet, r.windowed, r.windowed ? ~r.height : 0);
+    };
     std::optional<std::size_t> best;
     bool tie = false;
     for (std::size_t k = 0; k < ranks.size(); ++k) {
@@ -216,15 +220,15 @@ officeWorkedInLast(const std::vector<RunningOffice>& offices,
         }
         const Rank& a = *ranks[k];
         const Rank& b = *ranks[*best];
-        const auto key = [](const Rank& r) {
-            return std::tuple(r.spreadsheet, r.windowed, r.windowed ? ~r.height : 0);
-        };
         if (key(a) > key(b)) {
             best = k;
             tie = false;
         } else if (key(a) == key(b)) {
             tie = true;
         }
+    }
+    if (tie && holder && key(*ranks[*holder]) == key(*ranks[*best])) {
+        return holder;
     }
     if (tie) {
         return std::nullopt;

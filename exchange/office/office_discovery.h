@@ -49,10 +49,12 @@ struct StackedWindow;
 // Of several offices that may be asked, the one the user worked in last, by the windows from
 // the top of the stack down (nullopt where the window manager keeps no order): an office with
 // a spreadsheet window beats one without, one with windows beats a headless one, and among
-// the rest the one whose window is highest wins. Nullopt where that cannot be told: then the
+// the rest the one whose window is highest wins; between offices that rank alike, the one that
+// already holds the export's pipe (holder) does. Nullopt where that cannot be told: then the
 // export writes nowhere rather than into a document the user is not looking at.
 std::optional<std::size_t>
 officeWorkedInLast(const std::vector<RunningOffice>& offices,
-                   const std::optional<std::vector<StackedWindow>>& windows);
+                   const std::optional<std::vector<StackedWindow>>& windows,
+                   std::optional<std::size_t> holder);
 
 } // namespace quillmark

@@ -7,7 +7,6 @@
 #include "office_attach.h"
 #include "office_module.h"
 #include "unix_socket.h"
-#include "window_stacking.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -78,26 +77,7 @@ using Connected = std::variant<std::shared_ptr<UnixSocket>, ExportOutcome>;
 // this user is asked to accept it and the pipe is tried until it appears or time runs out.
 Connected reachOffice(const ExportSettings& settings, const std::string& pipeName,
                       const ExportAbort& abort, Clock::time_point deadline) {
-    auto offices = findOwnOffices(settings.considerOffice);
-    // With several offices the pipe goes to the one the user worked in last, under a name of
-    // that office's own, so that the pipe an earlier export left with another office does not
-    // take the points there.
-    std::string path = pipeSocketPath(pipeName);
-    std::string name = pipeName;
-    if (std::count_if(offices.begin(), offices.end(),
-                      [](const RunningOffice& office) { return !office.sandboxed; }) > 1) {
-        std::erase_if(offices, [](const RunningOffice& office) { return office.sandboxed; });
-        const auto chosen = officeWorkedInLast(offices, windowsByStacking());
-        if (!chosen) {
-            return ExportOutcome::SeveralOffices;
-        }
-        const RunningOffice office = offices[*chosen];
-        offices = {office};
-        if (!listensOn(office.pid, path)) {
-            name = pipeName + "_" + std::to_string(office.pid);
-            path = pipeSocketPath(name);
-        }
-    }
+    const std::string path = pipeSocketPath(pipeName);
     const auto outcomeOf = [](SocketRefusal refusal) {
         return refusal == SocketRefusal::Foreign ? ExportOutcome::ForeignPipe
                                                  : ExportOutcome::NoAnswer;
@@ -114,12 +94,12 @@ Connected reachOffice(const ExportSettings& settings, const std::string& pipeNam
     bool asked = false;
     bool silent = false;
     bool sandboxed = false;
-    for (const RunningOffice& office : offices) {
+    for (const RunningOffice& office : findOwnOffices(settings.considerOffice)) {
         if (office.sandboxed) {
             sandboxed = true;
             continue;
         }
-        const AttachResult result = askToAccept(office, name, abort, deadline);
+        const AttachResult result = askToAccept(office, pipeName, abort, deadline);
         asked = result == AttachResult::Asked;
         silent = silent || result == AttachResult::NoAnswer;
         if (asked || abort.aborted() || Clock::now() >= deadline) {

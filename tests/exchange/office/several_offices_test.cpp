@@ -85,6 +85,27 @@ void click(pid_t office) {
     std::this_thread::sleep_for(500ms);
 }
 
+// An export that may ask only the two offices of the test.
+ExportSettings settingsFor(const std::string& pipe, const Office& one, const Office& other) {
+    ExportSettings settings;
+    settings.connection = connectionFor(pipe);
+    settings.officeModule = QUILLMARK_OFFICE_MODULE;
+    settings.considerOffice = [one = one.profileUrl(), other = other.profileUrl()](
+                                  std::string_view url) { return url == one || url == other; };
+    return settings;
+}
+
+// A new office with windows shows its spreadsheet a while after its window: the first exports
+// may find none yet.
+ExportOutcome exportOnceReady(const ExportSettings& settings) {
+    ExportOutcome outcome = ExportOutcome::NoOffice;
+    const auto limit = Clock::now() + 60s;
+    do {
+        outcome = exportToActiveSheet(settings, {{1, 2}}).outcome;
+    } while (outcome != ExportOutcome::Written && Clock::now() < limit);
+    return outcome;
+}
+
 CellContent firstCell(const std::string& pipe) {
     OfficeClient client(pipe);
     return OfficeClient::read(client.currentSheet(), 1, 1);
@@ -104,23 +125,13 @@ TEST(SeveralOffices, DISABLED_TheExportGoesToTheOfficeTheUserWorkedInLast) {
     ASSERT_GT(firstPid, 0);
     ASSERT_GT(secondPid, 0);
 
-    ExportSettings settings;
-    settings.connection = connectionFor(pipe);
-    settings.officeModule = QUILLMARK_OFFICE_MODULE;
-    settings.considerOffice = [&](std::string_view url) {
-        return url == first.profileUrl() || url == second.profileUrl();
-    };
+    const auto settings = settingsFor(pipe, first, second);
     const auto pipeOf = [&](pid_t office) { return pipe + "_" + std::to_string(office); };
 
     // Clicked in one order, then in the other: each export follows the last click.
     click(firstPid);
     click(secondPid);
-    ExportReport report;
-    const auto limit = Clock::now() + 60s;
-    do {
-        report = exportToActiveSheet(settings, {{1, 2}});
-    } while (report.outcome != ExportOutcome::Written && Clock::now() < limit);
-    ASSERT_EQ(report.outcome, ExportOutcome::Written);
+    ASSERT_EQ(exportOnceReady(settings), ExportOutcome::Written);
     EXPECT_EQ(firstCell(pipeOf(secondPid)), CellContent(std::string("x")));
 
     click(firstPid);
@@ -148,18 +159,7 @@ TEST(SeveralOffices, AHeadlessOfficeStartedFirstIsPassedOverAndTwoHeadlessOnesAr
     const pid_t windowedPid = shown(windowed);
     ASSERT_GT(windowedPid, 0);
 
-    ExportSettings settings;
-    settings.connection = connectionFor(pipe);
-    settings.officeModule = QUILLMARK_OFFICE_MODULE;
-    settings.considerOffice = [&](std::string_view url) {
-        return url == headless.profileUrl() || url == windowed.profileUrl();
-    };
-    ExportReport report;
-    const auto limit = Clock::now() + 60s;
-    do {
-        report = exportToActiveSheet(settings, {{1, 2}});
-    } while (report.outcome != ExportOutcome::Written && Clock::now() < limit);
-    ASSERT_EQ(report.outcome, ExportOutcome::Written);
+    ASSERT_EQ(exportOnceReady(settingsFor(pipe, headless, windowed)), ExportOutcome::Written);
     EXPECT_EQ(firstCell(headlessPipe), CellContent(Empty{}));
     EXPECT_EQ(firstCell(pipe + "_" + std::to_string(windowedPid)), CellContent(std::string("x")));
 
@@ -167,10 +167,8 @@ TEST(SeveralOffices, AHeadlessOfficeStartedFirstIsPassedOverAndTwoHeadlessOnesAr
     const auto otherPipe = uniquePipeName("tool2");
     Office other(otherPipe);
     OfficeClient(otherPipe).create("scalc");
-    settings.considerOffice = [&](std::string_view url) {
-        return url == headless.profileUrl() || url == other.profileUrl();
-    };
-    EXPECT_EQ(exportToActiveSheet(settings, {{1, 2}}).outcome, ExportOutcome::SeveralOffices);
+    EXPECT_EQ(exportToActiveSheet(settingsFor(pipe, headless, other), {{1, 2}}).outcome,
+              ExportOutcome::SeveralOffices);
     EXPECT_EQ(firstCell(headlessPipe), CellContent(Empty{}));
     EXPECT_EQ(firstCell(otherPipe), CellContent(Empty{}));
 }
