@@ -29,6 +29,11 @@ enum class ExportOutcome {
     NoAnswer,       // the office did not answer within the export's time limit
     ForeignPipe,    // the pipe's socket belongs to another user: nothing was sent
     ConnectionLost, // the office broke the link or refused a call in the middle of the export
+
+    // Which spreadsheet the user works in.
+    ChartEditOpen,  // a chart in the spreadsheet is being edited in place: nothing was written
+    SeveralOffices, // several LibreOffice programs run and none is plainly the one the user works
+                    // in: nothing was sent
 };
 
 // The outcome of one export with the names the user knows the target by.
