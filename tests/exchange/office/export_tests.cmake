@@ -48,3 +48,4 @@ target_compile_definitions(export_tests PRIVATE
     QUILLMARK_LIBRARY_WITHOUT_ENTRY_POINT="${QUILLMARK_LIB_uno_sal}")
 # A Calc with windows on a display of its own, typed into with xdotool.
 quillmark_office_test(cell_edit_tests cell_edit_test.cpp)
+quillmark_office_test(undo_tests undo_test.cpp)
