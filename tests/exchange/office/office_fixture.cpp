@@ -751,7 +751,8 @@ int exportUntilKilledHere(const std::string& pipeName) {
             }
         }
     };
-    exportToActiveSheet(settings, {{1, 2}, {3, 4}, {5, 6}});
+    // The process is killed inside the export; coming back at all is the failure.
+    [[maybe_unused]] const auto report = exportToActiveSheet(settings, {{1, 2}, {3, 4}, {5, 6}});
     return 1;
 }
 
