@@ -3,18 +3,32 @@
 
 #include "picture_box.h"
 
+#include "device_pixels.h"
+
 #include <QBackingStore>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 
+#include <algorithm>
+#include <cmath>
+
 namespace quillmark {
 namespace {
 
-PicturePoint twipsOf(const QMouseEvent* event) {
-    const QPointF at = event->position();
-    return {static_cast<float>(at.x()) * kTwipsPerPixel,
-            static_cast<float>(at.y()) * kTwipsPerPixel};
+// Qt 6.4 hands a widget the pointer's position rounded to whole logical pixels and keeps
+// the fraction a screen of two or 1.25 device pixels to the logical one resolves only in
+// the position within the window. That one is taken whenever it agrees with the widget's
+// own; an event not from the window system may carry the widget's position twice.
+PicturePoint twipsOf(const QWidget& widget, const QMouseEvent* event) {
+    const QPointF inWindow =
+        event->scenePosition() - QPointF(widget.mapTo(widget.window(), QPoint(0, 0)));
+    const QPointF rounded = event->position();
+    const bool agrees =
+        std::abs(inWindow.x() - rounded.x()) <= 0.5 && std::abs(inWindow.y() - rounded.y()) <= 0.5;
+    const QPointF at = agrees ? inWindow : rounded;
+    return {static_cast<float>(at.x() * kTwipsPerPixel),
+            static_cast<float>(at.y() * kTwipsPerPixel)};
 }
 
 bool paintsDirectly(QImage::Format format) {
@@ -55,20 +69,25 @@ void PictureBox::paintEvent(QPaintEvent* event) {
         return;
     }
     QPainter painter(this);
-    // One picture pixel to one logical pixel whatever the screen's pixel ratio; only the
-    // exposed rectangles are converted and drawn, so a crosshair move costs two thin strips.
-    // Each is drawn clipped to itself alone: under a clip of several rectangles the raster
-    // engine fills a tall strip span by span, handing the spans to other threads.
+    const DeviceGrid grid(*this);
+    grid.paintInDevicePixels(painter);
+    // Only the exposed rectangles are converted and drawn, so a crosshair move costs two
+    // thin strips. Each is drawn clipped to itself alone: under a clip of several rectangles
+    // the raster engine fills a tall strip span by span, handing the spans to other threads.
     for (const QRect& exposed : event->region()) {
         const QRect part = exposed.intersected(picture_.rect());
         if (part.isEmpty()) {
             continue;
         }
-        painter.setClipRect(part, Qt::ReplaceClip);
-        if (paintsDirectly(picture_.format())) {
-            painter.drawImage(part.topLeft(), picture_, part);
+        // Every device pixel the part touches; the painter keeps to those Qt paints.
+        const QRect device = grid.pixelsUnder(part);
+        painter.setClipRect(device, Qt::ReplaceClip);
+        if (grid.ratio() != 1) {
+            painter.drawImage(device.topLeft(), screenStrip(device, grid));
+        } else if (paintsDirectly(picture_.format())) {
+            painter.drawImage(device.topLeft(), picture_, part);
         } else {
-            painter.drawImage(part.topLeft(), screenStrip(part));
+            painter.drawImage(device.topLeft(), screenStrip(part));
         }
     }
 }
@@ -108,9 +127,42 @@ bool PictureBox::paintIntoWindowImage(const QRegion& region) {
     return true;
 }
 
-// The part of the picture in the screen's format. Colour and grey pictures are converted
-// pixel by pixel into a buffer kept from one paint to the next: a crosshair strip is a few
-// hundred pixels, and a copy and a conversion through QImage would cost more than the pixels.
+// The device pixels given, in the window's image, as the picture shows them: each shows the
+// picture pixel under its centre, so that a picture pixel covers ratio x ratio device
+// pixels by nearest neighbour. Colour and grey pictures are converted pixel by pixel into a
+// buffer kept from one paint to the next: a crosshair strip is a few hundred pixels, and a
+// copy and a conversion through QImage would cost more than the pixels.
+QImage PictureBox::screenStrip(const QRect& device, const DeviceGrid& grid) {
+    const auto picturePixels = [&](int first, int count, int origin, int last) {
+        std::vector<int> at(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            const double centre = (first + i + 0.5) / grid.ratio() - origin;
+            at[size_t(i)] = std::clamp(static_cast<int>(std::floor(centre)), 0, last);
+        }
+        return at;
+    };
+    const QPoint origin = mapTo(window(), QPoint(0, 0));
+    const std::vector<int> columns =
+        picturePixels(device.left(), device.width(), origin.x(), picture_.width() - 1);
+    const std::vector<int> rows =
+        picturePixels(device.top(), device.height(), origin.y(), picture_.height() - 1);
+    const QRect part(QPoint(columns.front(), rows.front()), QPoint(columns.back(), rows.back()));
+    // Sampled where it is held, unless its format is one of those converted through QImage.
+    const bool held = convertsByHand(picture_.format()) || paintsDirectly(picture_.format());
+    const QImage source = held ? picture_ : screenStrip(part);
+    const QPoint shift = held ? QPoint() : part.topLeft();
+    const size_t pixels = size_t(device.width()) * size_t(device.height());
+    if (strip_.size() < pixels) {
+        strip_.resize(pixels);
+    }
+    sample(source, columns, rows, shift, strip_.data());
+    return QImage(reinterpret_cast<const uchar*>(strip_.data()), device.width(), device.height(),
+                  device.width() * 4,
+                  source.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                           : QImage::Format_RGB32);
+}
+
+// The part of the picture in the screen's format, one picture pixel to one device pixel.
 QImage PictureBox::screenStrip(const QRect& part) {
     const QImage::Format format = picture_.format();
     const size_t pixels = size_t(part.width()) * size_t(part.height());
@@ -128,6 +180,31 @@ QImage PictureBox::screenStrip(const QRect& part) {
     convertPart(part, strip_.data(), part.width());
     return QImage(reinterpret_cast<const uchar*>(strip_.data()), part.width(), part.height(),
                   part.width() * 4, QImage::Format_RGB32);
+}
+
+// The pixels of source at the columns and rows given (picture pixels, less shift), line by
+// line into out, in the screen's 32-bit format.
+void PictureBox::sample(const QImage& source, const std::vector<int>& columns,
+                        const std::vector<int>& rows, QPoint shift, quint32* out) {
+    const QImage::Format format = source.format();
+    for (const int row : rows) {
+        const uchar* const in = source.constScanLine(row - shift.y());
+        if (format == QImage::Format_RGB888) {
+            for (const int column : columns) {
+                const uchar* p = in + 3 * column;
+                *out++ = 0xFF000000u | (quint32(p[0]) << 16) | (quint32(p[1]) << 8) | p[2];
+            }
+        } else if (format == QImage::Format_Grayscale8) {
+            for (const int column : columns) {
+                *out++ = 0xFF000000u | (quint32(in[column]) * 0x010101u);
+            }
+        } else {
+            const auto* const line = reinterpret_cast<const quint32*>(in);
+            for (const int column : columns) {
+                *out++ = line[column - shift.x()];
+            }
+        }
+    }
 }
 
 // Opaque 32-bit pixels of a colour or grey picture, one line of the part after the other,
@@ -163,11 +240,11 @@ void PictureBox::convertPart(const QRect& part, quint32* out, qsizetype outPixel
 // A press of any button with any keys held counts; the second press of a double-click
 // arrives here too, through QWidget's default double-click handling.
 void PictureBox::mousePressEvent(QMouseEvent* event) {
-    emit pressed(twipsOf(event));
+    emit pressed(twipsOf(*this, event));
 }
 
 void PictureBox::mouseMoveEvent(QMouseEvent* event) {
-    emit moved(twipsOf(event));
+    emit moved(twipsOf(*this, event));
 }
 
 } // namespace quillmark
