@@ -4,6 +4,7 @@
 #include "device_pixels.h"
 
 #include <QApplication>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QTransform>
 #include <QWidget>
@@ -56,6 +57,22 @@ QRect DeviceGrid::pixelsUnder(const QRect& logical) const {
     const auto end = [this](int at) { return static_cast<int>(std::ceil(at * ratio_)); };
     return QRect(QPoint(first(inWindow.left()), first(inWindow.top())),
                  QPoint(end(inWindow.right() + 1) - 1, end(inWindow.bottom() + 1) - 1));
+}
+
+QRegion DeviceGrid::pixelsPainted(const QPainter& painter, const QRegion& logical) const {
+    const QRegion clip = painter.paintEngine()->systemClip();
+    if (clip.isEmpty()) {
+        QRegion pixels;
+        for (const QRect& rect : logical) {
+            pixels += pixelsUnder(rect);
+        }
+        return pixels;
+    }
+    // The clip is in the painted device's pixels; a grab of the widget alone starts
+    // elsewhere than the window's image.
+    const QPointF start = painter.deviceTransform().map(QPointF(0, 0));
+    const QPointF inWindow = QPointF(inWindow_) * ratio_;
+    return clip.translated((inWindow - start).toPoint());
 }
 
 QRect DeviceGrid::coverOf(const QRect& devicePixels) const {

@@ -9,6 +9,7 @@
 #include <QPoint>
 #include <QPointF>
 #include <QRect>
+#include <QRegion>
 
 class QPainter;
 class QWidget;
@@ -36,6 +37,9 @@ public:
     QPoint pixelOf(WindowPoint point) const;
     // The window's device pixels that a rectangle of the widget touches.
     QRect pixelsUnder(const QRect& logical) const;
+    // The window's device pixels a paint of the region given covers, as Qt rounds them: the
+    // painter's own clip where it has one. Asked before paintInDevicePixels().
+    QRegion pixelsPainted(const QPainter& painter, const QRegion& logical) const;
     // The widget's logical rectangle that, painted again, covers the device pixels given.
     QRect coverOf(const QRect& devicePixels) const;
     // Whether the device pixels given fill the logical rectangle with nothing left over.

@@ -55,6 +55,10 @@ void LineShape::setEnds(WindowPoint from, WindowPoint to) {
 
 void LineShape::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    if (testAttribute(Qt::WA_OpaquePaintEvent)) {
+        painter.fillRect(rect(), colour());
+        return;
+    }
     if (!devicePixels_.isNull()) {
         DeviceGrid(*this).paintInDevicePixels(painter);
         painter.fillRect(devicePixels_, colour());

@@ -5,13 +5,13 @@
 
 #include "device_pixels.h"
 
-#include <QBackingStore>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace quillmark {
 namespace {
@@ -30,6 +30,10 @@ PicturePoint twipsOf(const QWidget& widget, const QMouseEvent* event) {
     return {static_cast<float>(at.x() * kTwipsPerPixel),
             static_cast<float>(at.y() * kTwipsPerPixel)};
 }
+
+// The strip buffer stays no larger than a window's worth, whatever a grab of the whole
+// picture asks for.
+constexpr size_t kMostKept = size_t(1) << 22;
 
 bool paintsDirectly(QImage::Format format) {
     return format == QImage::Format_RGB32 || format == QImage::Format_ARGB32_Premultiplied;
@@ -65,66 +69,35 @@ PictureArea PictureBox::area() const {
 }
 
 void PictureBox::paintEvent(QPaintEvent* event) {
-    if (picture_.isNull() || paintIntoWindowImage(event->region())) {
+    if (picture_.isNull()) {
         return;
     }
     QPainter painter(this);
     const DeviceGrid grid(*this);
+    const QRegion devicePixels = grid.pixelsPainted(painter, event->region());
     grid.paintInDevicePixels(painter);
     // Only the exposed rectangles are converted and drawn, so a crosshair move costs two
-    // thin strips. Each is drawn clipped to itself alone: under a clip of several rectangles
-    // the raster engine fills a tall strip span by span, handing the spans to other threads.
-    for (const QRect& exposed : event->region()) {
-        const QRect part = exposed.intersected(picture_.rect());
-        if (part.isEmpty()) {
+    // thin strips. Each is drawn exactly over the device pixels Qt paints for it and
+    // clipped to itself alone: under a clip of several rectangles the raster engine fills
+    // a tall strip span by span, handing the spans to other threads.
+    const QRect picture = grid.pixelsUnder(picture_.rect());
+    for (const QRect& exposed : devicePixels) {
+        const QRect device = exposed.intersected(picture);
+        if (device.isEmpty()) {
             continue;
         }
-        // Every device pixel the part touches; the painter keeps to those Qt paints.
-        const QRect device = grid.pixelsUnder(part);
         painter.setClipRect(device, Qt::ReplaceClip);
         if (grid.ratio() != 1) {
             painter.drawImage(device.topLeft(), screenStrip(device, grid));
-        } else if (paintsDirectly(picture_.format())) {
+            continue;
+        }
+        const QRect part = device.translated(-mapTo(window(), QPoint(0, 0)));
+        if (paintsDirectly(picture_.format())) {
             painter.drawImage(device.topLeft(), picture_, part);
         } else {
             painter.drawImage(device.topLeft(), screenStrip(part));
         }
     }
-}
-
-// A colour or grey picture is converted straight into the window's own image where it can
-// be: a crosshair move exposes two thin strips, and a painter, even for a strip, costs more
-// than its pixels. That takes the window's image at one pixel per logical pixel, in a 32-bit
-// format, painted in place rather than grabbed; anything else goes through a painter.
-bool PictureBox::paintIntoWindowImage(const QRegion& region) {
-    if (!convertsByHand(picture_.format()) || sharedPainter() != nullptr) {
-        return false;
-    }
-    QPoint offset;
-    QPaintDevice* const device = redirected(&offset);
-    QBackingStore* const store = backingStore();
-    if (device == nullptr || store == nullptr || device != store->paintDevice() ||
-        device->devType() != QInternal::Image) {
-        return false;
-    }
-    auto& image = *static_cast<QImage*>(device);
-    if (image.devicePixelRatio() != 1.0 ||
-        (image.format() != QImage::Format_RGB32 &&
-         image.format() != QImage::Format_ARGB32_Premultiplied)) {
-        return false;
-    }
-    // The image's pixel (x, y) shows this widget's pixel (x, y) + offset.
-    const QRect inImage = image.rect().translated(offset);
-    const qsizetype pixelsPerLine = image.bytesPerLine() / 4;
-    for (const QRect& exposed : region) {
-        const QRect part = exposed.intersected(picture_.rect()).intersected(inImage);
-        if (part.isEmpty()) {
-            continue;
-        }
-        auto* const line = reinterpret_cast<quint32*>(image.scanLine(part.top() - offset.y()));
-        convertPart(part, line + (part.left() - offset.x()), pixelsPerLine);
-    }
-    return true;
 }
 
 // The device pixels given, in the window's image, as the picture shows them: each shows the
@@ -151,24 +124,26 @@ QImage PictureBox::screenStrip(const QRect& device, const DeviceGrid& grid) {
     const bool held = convertsByHand(picture_.format()) || paintsDirectly(picture_.format());
     const QImage source = held ? picture_ : screenStrip(part);
     const QPoint shift = held ? QPoint() : part.topLeft();
+    const QImage::Format format =
+        source.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
     const size_t pixels = size_t(device.width()) * size_t(device.height());
+    if (pixels > kMostKept) {
+        QImage strip(device.size(), format);
+        sample(source, columns, rows, shift, reinterpret_cast<quint32*>(strip.bits()));
+        return strip;
+    }
     if (strip_.size() < pixels) {
         strip_.resize(pixels);
     }
     sample(source, columns, rows, shift, strip_.data());
     return QImage(reinterpret_cast<const uchar*>(strip_.data()), device.width(), device.height(),
-                  device.width() * 4,
-                  source.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
-                                           : QImage::Format_RGB32);
+                  device.width() * 4, format);
 }
 
 // The part of the picture in the screen's format, one picture pixel to one device pixel.
 QImage PictureBox::screenStrip(const QRect& part) {
     const QImage::Format format = picture_.format();
     const size_t pixels = size_t(part.width()) * size_t(part.height());
-    // The buffer stays no larger than a window's worth, whatever a grab of the whole
-    // picture asks for.
-    constexpr size_t kMostKept = size_t(1) << 22;
     if (!convertsByHand(format) || pixels > kMostKept) {
         return picture_.copy(part).convertToFormat(picture_.hasAlphaChannel()
                                                        ? QImage::Format_ARGB32_Premultiplied
@@ -187,8 +162,15 @@ QImage PictureBox::screenStrip(const QRect& part) {
 void PictureBox::sample(const QImage& source, const std::vector<int>& columns,
                         const std::vector<int>& rows, QPoint shift, quint32* out) {
     const QImage::Format format = source.format();
-    for (const int row : rows) {
-        const uchar* const in = source.constScanLine(row - shift.y());
+    const size_t width = columns.size();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        // Neighbouring device lines often show the same picture line.
+        if (i > 0 && rows[i] == rows[i - 1]) {
+            std::memcpy(out, out - width, width * sizeof(quint32));
+            out += width;
+            continue;
+        }
+        const uchar* const in = source.constScanLine(rows[i] - shift.y());
         if (format == QImage::Format_RGB888) {
             for (const int column : columns) {
                 const uchar* p = in + 3 * column;

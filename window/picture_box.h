@@ -38,7 +38,6 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
-    bool paintIntoWindowImage(const QRegion& region);
     QImage screenStrip(const QRect& device, const DeviceGrid& grid);
     QImage screenStrip(const QRect& part);
     static void sample(const QImage& source, const std::vector<int>& columns,
