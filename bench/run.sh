@@ -97,6 +97,10 @@ row "CPU per pointer move during capture (µs)" "$a" "$f (mouse tracking, one la
 # screen's refresh taken out: what one painted move costs.
 read -r a f _ <<<"$("$build/bench/move_cost" "$pictures/chart-1000x700.png" 2000 "$move_rounds")"
 row "CPU per painted move, every move painted, inside one process (µs)" "$a" "$f (the same floor widget)" "$(ratio "$a" "$f")"
+# The same on a screen of 1.5 device pixels to the logical one, the floor at that scale too:
+# the picture, the crosshair and the frame are then placed on device pixels of their own.
+read -r a f _ <<<"$(QT_SCALE_FACTOR=1.5 "$build/bench/move_cost" "$pictures/chart-1000x700.png" 2000 "$move_rounds")"
+row "CPU per painted move at scale 1.5, inside one process (µs)" "$a" "$f (the same floor widget at 1.5)" "$(ratio "$a" "$f")"
 
 # Start to mapped window.
 app_start=() floor_start=()
