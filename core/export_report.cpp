@@ -81,6 +81,12 @@ std::string failureText(const ExportReport& report, std::size_t pointCount) {
                    ": check the spreadsheet and export again to write all rows.";
         }
         return "LibreOffice broke off the export: check the spreadsheet and export again.";
+    case ExportOutcome::ChartEditOpen:
+        return "Nothing was written: a chart in " + quoted(report.document) +
+               " is being edited. Leave the chart with Esc in Calc and export again.";
+    case ExportOutcome::SeveralOffices:
+        return "Two LibreOffice programs are running: nothing was written, as Quillmark cannot "
+               "tell which one you work in. Close one and export again.";
     }
     return {};
 }

@@ -4,7 +4,6 @@
 #include "form1.h"
 
 #include "caption_fit.h"
-#include "desktop_integration.h"
 #include "drawing_surface.h"
 #include "export_runner.h"
 #include "frame_pacer.h"
@@ -112,7 +111,6 @@ Form1::Form1(ExportSettings exportSettings, QWidget* parent)
       decimalSeparator_(QLocale().decimalPoint().toStdString()) {
     setObjectName("Form1");
     setWindowTitle(tr("Quillmark"));
-    setWindowIcon(programIcon());
     client = new QWidget(this);
     setCentralWidget(client);
 

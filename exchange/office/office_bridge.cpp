@@ -8,7 +8,11 @@
 
 #include <com/sun/star/bridge/BridgeFactory.hpp>
 #include <com/sun/star/bridge/XBridge.hpp>
+#include <com/sun/star/chart2/XChartDocument.hpp>
+#include <com/sun/star/container/XChild.hpp>
 #include <com/sun/star/container/XNamed.hpp>
+#include <com/sun/star/document/XUndoManager.hpp>
+#include <com/sun/star/document/XUndoManagerSupplier.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
 #include <com/sun/star/frame/XController.hpp>
 #include <com/sun/star/frame/XModel.hpp>
@@ -69,6 +73,74 @@ Reference<css::uno::XComponentContext> localContext() {
     return *cached;
 }
 
+// The title of the export's step in the document's undo list; also how a later export knows a
+// step an earlier one left open.
+constexpr std::string_view kUndoTitlePrefix = "Quillmark: ";
+
+OUString undoTitle(std::size_t pointCount) {
+    const std::string title = std::string(kUndoTitlePrefix) + std::to_string(pointCount) +
+                              (pointCount == 1 ? " point" : " points");
+    return OUString::createFromAscii(title.c_str());
+}
+
+// The export's cells as one step of the document's undo list, so that one Undo in the office
+// takes the whole export back and the user's earlier steps are not pushed out of the list.
+// Where the document has no undo manager, or it refuses the step, the cells are written as
+// single steps of their own.
+class UndoStep {
+public:
+    UndoStep(const Reference<css::frame::XModel>& model, std::size_t pointCount) {
+        const Reference<css::document::XUndoManagerSupplier> supplier(model, UNO_QUERY);
+        try {
+            const auto undo = supplier.is() ? supplier->getUndoManager() : nullptr;
+            if (undo.is()) {
+                closeLeftOpen(undo);
+                undo->enterUndoContext(undoTitle(pointCount));
+                undo_ = undo;
+            }
+        } catch (const css::uno::Exception&) {
+        }
+    }
+    // Also after a failure, as long as the office still answers: a step left open would take
+    // in the user's next edits and refuse every Undo.
+    ~UndoStep() {
+        try {
+            if (undo_.is()) {
+                undo_->leaveUndoContext();
+            }
+        } catch (...) {
+        }
+    }
+    UndoStep(const UndoStep&) = delete;
+    UndoStep& operator=(const UndoStep&) = delete;
+
+private:
+    // An export cut off by its link (the program killed, or the office stopped until the time
+    // limit passed) leaves its step open: the office keeps it open with no client behind it,
+    // folds the user's edits into it and refuses Undo until it is closed. An open step shows
+    // as a list that refuses Undo though it holds steps; only one with an export's title is
+    // closed, never another program's.
+    static void closeLeftOpen(const Reference<css::document::XUndoManager>& undo) {
+        for (int depth = 0; depth < 8 && !undo->isLocked() && !undo->isUndoPossible() &&
+                            undo->getAllUndoActionTitles().hasElements() &&
+                            toUtf8(undo->getCurrentUndoActionTitle()).starts_with(kUndoTitlePrefix);
+             ++depth) {
+            undo->leaveUndoContext();
+        }
+    }
+
+    Reference<css::document::XUndoManager> undo_;
+};
+
+// The spreadsheet a chart document belongs to; empty for any other document.
+Reference<css::sheet::XSpreadsheetDocument> chartHost(const Reference<css::frame::XModel>& model) {
+    const Reference<css::container::XChild> child(model, UNO_QUERY);
+    if (!child.is() || !Reference<css::chart2::XChartDocument>(model, UNO_QUERY).is()) {
+        return nullptr;
+    }
+    return Reference<css::sheet::XSpreadsheetDocument>(child->getParent(), UNO_QUERY);
+}
+
 // All calls into the office, in order; any exception ends them. The report carries the
 // document's and sheet's names as soon as they are known.
 void writeCells(const ExportSettings& settings, const std::vector<CapturedPoint>& points,
@@ -87,6 +159,14 @@ void writeCells(const ExportSettings& settings, const std::vector<CapturedPoint>
     const auto sheet = view.is() ? view->getActiveSheet() : nullptr;
     if (const Reference<css::frame::XTitle> title(model, UNO_QUERY); title.is()) {
         report.document = toUtf8(title->getTitle());
+    }
+    // A chart being edited in place is the office's current document while the edit lasts,
+    // though the user sees the spreadsheet around it.
+    if (const auto host = chartHost(model); host.is()) {
+        const Reference<css::frame::XTitle> title(host, UNO_QUERY);
+        report.document = title.is() ? toUtf8(title->getTitle()) : std::string();
+        report.outcome = ExportOutcome::ChartEditOpen;
+        return;
     }
     if (!sheet.is()) {
         // The Start Center is a component, but no document.
@@ -139,6 +219,7 @@ void writeCells(const ExportSettings& settings, const std::vector<CapturedPoint>
         written(row, column);
     };
 
+    const UndoStep step(model, points.size());
     writeText(1, 1, "x");
     writeText(1, 2, "y");
     report.rowsWritten = 1;

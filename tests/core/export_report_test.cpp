@@ -122,6 +122,12 @@ TEST(ReportExport, StatusLineThenClipboardThenTheOneMessage) {
                    "again to write all rows." +
                    onClipboard},
           CopyToClipboard{"x\ty\n1\t2,5\n3\t4\n"}, ShowExportFailure{}}},
+        {"a chart being edited names its spreadsheet and how to leave the chart",
+         {ExportOutcome::ChartEditOpen, "Untitled 1", ""},
+         {},
+         {ShowHint{"Nothing was written: a chart in \"Untitled 1\" is being edited. Leave the "
+                   "chart with Esc in Calc and export again."},
+          ShowExportFailure{}}},
         {"read-only names the document",
          {ExportOutcome::ReadOnly, "data.ods", "Sheet1"},
          {},
@@ -141,10 +147,10 @@ TEST(ReportExport, StatusLineThenClipboardThenTheOneMessage) {
     }
     // Every failure says something of its own.
     const ExportOutcome failures[] = {
-        ExportOutcome::NoOffice,       ExportOutcome::Sandboxed,     ExportOutcome::NoSpreadsheet,
-        ExportOutcome::NotSpreadsheet, ExportOutcome::NoActiveSheet, ExportOutcome::ReadOnly,
-        ExportOutcome::SheetProtected, ExportOutcome::CellEditOpen,  ExportOutcome::NoAnswer,
-        ExportOutcome::ForeignPipe,    ExportOutcome::ConnectionLost};
+        ExportOutcome::NoOffice,       ExportOutcome::Sandboxed,      ExportOutcome::NoSpreadsheet,
+        ExportOutcome::NotSpreadsheet, ExportOutcome::NoActiveSheet,  ExportOutcome::ReadOnly,
+        ExportOutcome::SheetProtected, ExportOutcome::CellEditOpen,   ExportOutcome::NoAnswer,
+        ExportOutcome::ForeignPipe,    ExportOutcome::ConnectionLost, ExportOutcome::ChartEditOpen};
     std::vector<std::string> texts;
     for (const ExportOutcome outcome : failures) {
         const auto effects = reportExport({outcome, "d", "s"}, {}, ".");
