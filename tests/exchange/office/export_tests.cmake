@@ -18,10 +18,12 @@ add_test(NAME office_tests_leave_nothing
 set_tests_properties(office_tests_leave_nothing PROPERTIES
     FIXTURES_CLEANUP test_offices LABELS office)
 
-# What a program that starts test offices needs: the guard, and the folder for the profiles.
+# What a program that starts test offices needs: the guard, the office the build was configured
+# with, and the folder for the profiles.
 add_library(quillmark_test_offices INTERFACE)
 target_compile_definitions(quillmark_test_offices INTERFACE
-    QUILLMARK_OFFICE_GUARD="$<TARGET_FILE:office_guard>")
+    QUILLMARK_OFFICE_GUARD="$<TARGET_FILE:office_guard>"
+    QUILLMARK_OFFICE_PROGRAM="${QUILLMARK_OFFICE_PROGRAM}")
 add_dependencies(quillmark_test_offices office_guard)
 set(QUILLMARK_TEST_OFFICE_PROPERTIES
     ENVIRONMENT QUILLMARK_TEST_OFFICES=${QUILLMARK_TEST_OFFICES}
