@@ -6,6 +6,7 @@
 // access key. Against an office that never answers, as the user meets one that is stopped.
 
 #include "export_report.h"
+#include "silent_office.h"
 #include "window_test_support.h"
 
 #include <QClipboard>
@@ -16,58 +17,11 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-
-#include <cstring>
-#include <string>
+#include <vector>
 
 using namespace quillmark;
 
 namespace {
-
-// A pipe that an office would accept on, where nobody ever answers: the export connects and
-// then waits for its first reply until its time limit is up.
-class SilentOffice {
-public:
-    explicit SilentOffice(const std::string& name)
-        : path_("/tmp/OSL_PIPE_" + std::to_string(getuid()) + "_" + name) {
-        fd_ = socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::strncpy(address.sun_path, path_.c_str(), sizeof address.sun_path - 1);
-        unlink(path_.c_str());
-        listening_ = fd_ >= 0 &&
-                     bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-                     listen(fd_, 4) == 0;
-    }
-    ~SilentOffice() {
-        if (fd_ >= 0) {
-            close(fd_);
-        }
-        unlink(path_.c_str());
-    }
-    SilentOffice(const SilentOffice&) = delete;
-    SilentOffice& operator=(const SilentOffice&) = delete;
-    bool listening() const { return listening_; }
-    // The export's settings aimed at this pipe, with the program's own time limit.
-    ExportSettings settings() const {
-        ExportSettings settings = test::noOffice();
-        settings.connection =
-            "pipe,name=" + path_.substr(path_.rfind('_') + 1) + ";urp;StarOffice.ComponentContext";
-        return settings;
-    }
-
-private:
-    std::string path_;
-    int fd_ = -1;
-    bool listening_ = false;
-};
-
-std::string silentPipeName() {
-    return "quillmark-silent-" + std::to_string(QCoreApplication::applicationPid());
-}
 
 // Answers every modal widget the window opens, from inside the modal's own event loop, and
 // notes what each was: a message box by its text, any other by its class. mayAnswer holds
@@ -147,7 +101,7 @@ private slots:
 // The export is under way from the click until the message: what comes in meanwhile is
 // dropped, and the message follows the click within five seconds.
 void ExportInputTest::inputDuringTheExportIsDropped() {
-    SilentOffice office(silentPipeName());
+    test::SilentOffice office;
     QVERIFY(office.listening());
     Form1 form(office.settings());
     form.show();
@@ -258,7 +212,7 @@ void ExportInputTest::oneActionOfAKeyAndAClick() {
                 faults << QString("%1: %2").arg(c.name, what);
             }
         };
-        SilentOffice office(silentPipeName());
+        test::SilentOffice office;
         QVERIFY(office.listening());
         ExportSettings settings = office.settings();
         // Far longer than the access key's delay, and short enough for seven rows.
