@@ -258,7 +258,7 @@ void Form1::cmdImport_Click(ActionGuard::Hold action) {
     const QString fileName = cmd->selectedFiles().constFirst();
     lastPictureFile_ = fileName;
     // The picture area changes only once the whole file is in; Esc on the way keeps the
-    // picture there was.
+    // picture there was. The callback carries the action, which ends with the load.
     loads_->start(fileName, [this, action, fileName](std::optional<PictureLoad> loaded) {
         showLoadedPicture(fileName, std::move(loaded));
     });
@@ -290,7 +290,8 @@ void Form1::cmdCollect_Click(ActionGuard::Hold) {
 
 void Form1::cmdExport_Click(ActionGuard::Hold action) {
     const auto points = capturedPoints(state_);
-    // No action runs until the export has ended, so the state the points came from stands.
+    // The callback carries the action, which ends once the report is applied and its message
+    // closed: until then no action runs, and the state the points came from stands.
     exports_->start(exportSettings_, points, [this, action, points](const ExportReport& report) {
         apply(reportExport(report, points, decimalSeparator_));
     });
