@@ -31,6 +31,9 @@ using namespace quillmark::test;
 
 namespace {
 
+// Short enough for every run of the suite.
+constexpr int kDefaultSeconds = 6;
+
 int fromEnvironment(const char* name, int otherwise) {
     bool ok = false;
     const int value = qEnvironmentVariableIntValue(name, &ok);
@@ -139,7 +142,7 @@ private slots:
 };
 
 void RandomUseTest::windowAnswersAfterRandomUse() {
-    const int seconds = fromEnvironment("QUILLMARK_RANDOM_USE_SECONDS", 6);
+    const int seconds = fromEnvironment("QUILLMARK_RANDOM_USE_SECONDS", kDefaultSeconds);
     std::mt19937 random(static_cast<unsigned>(fromEnvironment("QUILLMARK_RANDOM_USE_SEED", 23)));
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -213,5 +216,17 @@ void RandomUseTest::windowAnswersAfterRandomUse() {
     QVERIFY(form.lblMsg1[0]->isVisible());
 }
 
-QTEST_MAIN(RandomUseTest)
+// As QTEST_MAIN, with QtTest's limit on one test function (five minutes unless told) raised
+// to fit a long run.
+int main(int argc, char** argv) {
+    const int seconds = fromEnvironment("QUILLMARK_RANDOM_USE_SECONDS", kDefaultSeconds);
+    if (!qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT")) {
+        qputenv("QTEST_FUNCTION_TIMEOUT", QByteArray::number((seconds + 120) * 1000LL));
+    }
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    RandomUseTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "random_use_test.moc"
