@@ -52,6 +52,7 @@ public:
     QStringList faults;
     int dialogs = 0;
     int messages = 0;
+    int exports = 0;
 
 private:
     void fault(const QString& what) {
@@ -108,6 +109,7 @@ private:
         const QCursor* cursor = QApplication::overrideCursor();
         const bool exporting = cursor != nullptr && cursor->shape() == Qt::WaitCursor;
         if (exporting && !exporting_) {
+            ++exports;
             duringExport_ = form_.state();
             exportFor_.start();
         }
@@ -175,9 +177,12 @@ void RandomUseTest::windowAnswersAfterRandomUse() {
     const auto any = [&random](auto& from) {
         return from[std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(random)];
     };
-    const auto within = [&random](QRect area) {
-        return QPoint(std::uniform_int_distribution(area.left() - 20, area.right())(random),
-                      std::uniform_int_distribution(area.top() - 20, area.bottom())(random));
+    // Over the picture and a little beside it, inside the window: a large picture reaches
+    // past the window's edge.
+    const auto within = [&random, &form](QRect area) {
+        area = area.adjusted(-20, -20, 0, 0) & form.clientArea()->rect();
+        return QPoint(std::uniform_int_distribution(area.left(), area.right())(random),
+                      std::uniform_int_distribution(area.top(), area.bottom())(random));
     };
     int events = 0;
     QElapsedTimer clock;
@@ -207,8 +212,8 @@ void RandomUseTest::windowAnswersAfterRandomUse() {
 
     QVERIFY2(untilIdle(form, 15000), "the window still busy after the last event");
     QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
-    qInfo("%d events in %d s: %d open dialogs and %d export messages", events, seconds,
-          watcher.dialogs, watcher.messages);
+    qInfo("%d events in %d s: %d open dialogs, %d exports, %d export messages", events, seconds,
+          watcher.dialogs, watcher.exports, watcher.messages);
     QVERIFY2(watcher.faults.isEmpty(), qPrintable(watcher.faults.join('\n')));
     QApplication::setActiveWindow(&form);
     QTest::mouseClick(form.cmdMargine, Qt::LeftButton);
@@ -217,7 +222,8 @@ void RandomUseTest::windowAnswersAfterRandomUse() {
 }
 
 // As QTEST_MAIN, with QtTest's limit on one test function (five minutes unless told) raised
-// to fit a long run.
+// to fit a long run, and no limit on the messages: the offscreen platform's own notes on each
+// dialog would otherwise hide the run's summary.
 int main(int argc, char** argv) {
     const int seconds = fromEnvironment("QUILLMARK_RANDOM_USE_SECONDS", kDefaultSeconds);
     if (!qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT")) {
@@ -226,7 +232,10 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     app.setAttribute(Qt::AA_Use96Dpi, true);
     RandomUseTest test;
-    return QTest::qExec(&test, argc, argv);
+    QStringList arguments = QCoreApplication::arguments();
+    arguments << "-maxwarnings"
+              << "0";
+    return QTest::qExec(&test, arguments);
 }
 
 #include "random_use_test.moc"
