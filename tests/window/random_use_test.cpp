@@ -77,6 +77,11 @@ private:
         }
         if (modal != modal_) {
             modal_ = modal;
+            // The open dialog is one for the life of the window, and it may close and open
+            // again between two looks.
+            if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+                connect(dialog, &QDialog::finished, this, &Watcher::closed, Qt::UniqueConnection);
+            }
             answered_ = false;
             open_.start();
             answerAfterMs_ = std::uniform_int_distribution(0, 400)(random_);
@@ -91,6 +96,8 @@ private:
             QMetaObject::invokeMethod(modal, "reject", Qt::QueuedConnection);
         }
     }
+
+    void closed() { modal_ = nullptr; }
 
     void answer(QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
