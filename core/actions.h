@@ -49,7 +49,7 @@ Effects collectData(DigitizerState& state, const RangeTexts& ranges);
 Effects pressPicture(DigitizerState& state, const PressInput& input);
 
 // A pointer move: crosshair and readout while capture is on; the state is only read.
-Effects movePointer(const DigitizerState& state, const MoveInput& input);
+[[nodiscard]] Effects movePointer(const DigitizerState& state, const MoveInput& input);
 
 // One captured pair, as the export writes it.
 struct CapturedPoint {
@@ -59,6 +59,6 @@ struct CapturedPoint {
 };
 
 // Slots 1 to pointCount, in the order of capture.
-std::vector<CapturedPoint> capturedPoints(const DigitizerState& state);
+[[nodiscard]] std::vector<CapturedPoint> capturedPoints(const DigitizerState& state);
 
 } // namespace quillmark

@@ -13,7 +13,7 @@ namespace quillmark {
 enum class AxisKind { Linear, Logarithmic };
 
 // A check box value of 1 selects the logarithmic scale; every other value the linear one.
-constexpr AxisKind axisKindFromCheckValue(int value) {
+[[nodiscard]] constexpr AxisKind axisKindFromCheckValue(int value) {
     return value == 1 ? AxisKind::Logarithmic : AxisKind::Linear;
 }
 
@@ -32,7 +32,7 @@ enum class MappingFailure {
 // Either the axis value or the reason there is none; never an infinity or a NaN.
 using MappingResult = std::variant<double, MappingFailure>;
 
-MappingResult mapX(const DigitizerState& state, float x, AxisKind kind);
-MappingResult mapY(const DigitizerState& state, float y, AxisKind kind);
+[[nodiscard]] MappingResult mapX(const DigitizerState& state, float x, AxisKind kind);
+[[nodiscard]] MappingResult mapY(const DigitizerState& state, float y, AxisKind kind);
 
 } // namespace quillmark

@@ -4,6 +4,7 @@
 #pragma once
 // The window changes that an action of the core causes, as small values in their order.
 
+#include "colours.h"
 #include "geometry.h"
 
 #include <cstdint>
@@ -20,8 +21,8 @@ enum class Guide { Start = 0, Stop = 1 };
 // The crosshair lines: Line3 is the vertical one, Line4 the horizontal one.
 enum class CrosshairLine { Line3 = 3, Line4 = 4 };
 
-// Colour number of the calibration frame: low byte red, high byte blue, so pure blue.
-inline constexpr std::uint32_t kFrameColour = 0xFF0000;
+// The calibration frame is drawn in pure blue.
+inline constexpr std::uint32_t kFrameColour = kBlue;
 
 struct ShowGuide {
     Guide guide;
@@ -89,7 +90,7 @@ using Effect =
 using Effects = std::vector<Effect>;
 
 // One line per effect, for failure messages and logs of a test.
-std::string describe(const Effect& effect);
+[[nodiscard]] std::string describe(const Effect& effect);
 std::ostream& operator<<(std::ostream& out, const Effect& effect);
 
 } // namespace quillmark

@@ -29,6 +29,17 @@ enum class ExportOutcome {
     NoAnswer,       // the office did not answer within the export's time limit
     ForeignPipe,    // the pipe's socket belongs to another user: nothing was sent
     ConnectionLost, // the office broke the link or refused a call in the middle of the export
+
+    // Which spreadsheet the user works in.
+    ChartEditOpen,  // a chart in the spreadsheet is being edited in place: nothing was written
+    SeveralOffices, // several LibreOffice programs run and none is plainly the one the user works
+                    // in: nothing was sent
+
+    // Faults of this installation or of the program itself, not of the office: nothing was
+    // sent, or the export ended on an error of its own.
+    NoOfficeModule, // the module that holds the calls into the office is missing or does not load
+    BadAddress,     // the office's pipe address the program was given does not parse
+    ProgramFault,   // an error inside the program ended the export
 };
 
 // The outcome of one export with the names the user knows the target by.
@@ -46,17 +57,18 @@ struct ExportReport {
 // capture order, each number the shortest text that reads back to the same double, written
 // with the user's decimal separator as the value boxes show numbers, so that a spreadsheet
 // pasting by the user's locale reads them as numbers. Every line ends with "\n".
-std::string pointsAsTabSeparated(const std::vector<CapturedPoint>& points,
-                                 std::string_view decimalSeparator);
+[[nodiscard]] std::string pointsAsTabSeparated(const std::vector<CapturedPoint>& points,
+                                               std::string_view decimalSeparator);
 
 // The status line's text for the outcome: what happened, then what the user can do.
-std::string exportStatusText(const ExportReport& report, std::size_t pointCount);
+[[nodiscard]] std::string exportStatusText(const ExportReport& report, std::size_t pointCount);
 
 // What the window does after an export, in order: the status line says what happened; after
 // a failure the points go to the clipboard, if there are any, and the failure message shows.
 // A successful export leaves the clipboard alone.
-Effects reportExport(const ExportReport& report, const std::vector<CapturedPoint>& points,
-                     std::string_view decimalSeparator);
+[[nodiscard]] Effects reportExport(const ExportReport& report,
+                                   const std::vector<CapturedPoint>& points,
+                                   std::string_view decimalSeparator);
 
 // The sentence the status line adds after a failure when the points went to the clipboard.
 inline constexpr std::string_view kPointsOnClipboard = " The points are on the clipboard.";

@@ -59,4 +59,12 @@ std::optional<std::string> pairHint(const DigitizerState& state, const MappingRe
     return hint;
 }
 
+std::optional<std::string> captureHint(const DigitizerState& state, const MappingResult& x,
+                                       const MappingResult& y) {
+    if (state.pointCount >= kPointCapacity) {
+        return storeFullHint();
+    }
+    return pairHint(state, x, y);
+}
+
 } // namespace quillmark

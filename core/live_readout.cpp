@@ -36,11 +36,8 @@ Effects movePointer(const DigitizerState& state, const MoveInput& input) {
     const MappingResult y = mapY(state, input.point.y, input.kinds.y);
     effects.push_back(SetReadout{Axis::Y, readoutText(y, input.decimalSeparator)});
 
-    // The hint tells what a press at this point would meet.
-    if (auto hint = pairHint(state, x, y)) {
+    if (auto hint = captureHint(state, x, y)) {
         effects.push_back(ShowHint{std::move(*hint)});
-    } else if (state.pointCount >= kPointCapacity) {
-        effects.push_back(ShowHint{storeFullHint()});
     } else {
         effects.push_back(ClearHint{});
     }

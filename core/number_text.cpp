@@ -4,10 +4,9 @@
 #include "number_text.h"
 
 #include <charconv>
+#include <clocale>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
-#include <limits>
 #include <string>
 
 namespace quillmark {
@@ -16,8 +15,17 @@ namespace {
 bool ignoredInNumber(char c) {
     return c == ' ' || c == '\t' || c == '\n';
 }
-bool digit(char c) {
-    return c >= '0' && c <= '9';
+
+// The magnitude of a number beyond the double range, as the C library reads it: an infinity
+// or 0. from_chars leaves its result untouched there and says only that it is out of range.
+double outOfRange(const char* digits) {
+    const locale_t c = ::newlocale(LC_NUMERIC_MASK, "C", locale_t{});
+    if (c == locale_t{}) {
+        return 0;
+    }
+    const double magnitude = ::strtod_l(digits, nullptr, c);
+    ::freelocale(c);
+    return magnitude;
 }
 
 } // namespace
@@ -30,75 +38,23 @@ double textToNumber(std::string_view text) {
             packed.push_back(c);
         }
     }
-
-    // Find the longest prefix of the form [sign] digits [. digits] [(e|E) [sign] digits].
-    std::size_t i = 0;
+    const char* first = packed.c_str();
+    const char* const last = first + packed.size();
     bool negative = false;
-    if (i < packed.size() && (packed[i] == '+' || packed[i] == '-')) {
-        negative = packed[i] == '-';
-        ++i;
+    if (first != last && (*first == '+' || *first == '-')) {
+        negative = *first == '-';
+        ++first;
     }
-    const std::size_t mantissaStart = i;
-    std::size_t mantissaDigits = 0;
-    long leadingIntegerDigits = 0; // integer digits after leading zeros: the magnitude
-    bool seenNonZero = false;
-    while (i < packed.size() && digit(packed[i])) {
-        seenNonZero = seenNonZero || packed[i] != '0';
-        if (seenNonZero) {
-            ++leadingIntegerDigits;
-        }
-        ++mantissaDigits;
-        ++i;
-    }
-    long leadingFractionZeros = 0;
-    if (i < packed.size() && packed[i] == '.') {
-        ++i;
-        while (i < packed.size() && digit(packed[i])) {
-            if (!seenNonZero && packed[i] == '0') {
-                ++leadingFractionZeros;
-            }
-            seenNonZero = seenNonZero || packed[i] != '0';
-            ++mantissaDigits;
-            ++i;
-        }
-    }
-    if (mantissaDigits == 0) {
+    // The sign is taken here because from_chars takes no plus; a digit or a period must
+    // follow, since from_chars would also read a second sign, "inf" and "nan".
+    if (first == last || !((*first >= '0' && *first <= '9') || *first == '.')) {
         return 0;
     }
-    std::size_t end = i;
-    long exponent = 0;
-    if (i < packed.size() && (packed[i] == 'e' || packed[i] == 'E')) {
-        std::size_t j = i + 1;
-        bool exponentNegative = false;
-        if (j < packed.size() && (packed[j] == '+' || packed[j] == '-')) {
-            exponentNegative = packed[j] == '-';
-            ++j;
-        }
-        const std::size_t exponentStart = j;
-        while (j < packed.size() && digit(packed[j])) {
-            if (exponent < 100000) {
-                exponent = exponent * 10 + (packed[j] - '0');
-            }
-            ++j;
-        }
-        if (j > exponentStart) {
-            end = j;
-            exponent = exponentNegative ? -exponent : exponent;
-        } else {
-            exponent = 0;
-        }
-    }
-
-    const std::string_view numeric(packed.data() + mantissaStart, end - mantissaStart);
     double magnitude = 0;
-    const auto [ptr, error] =
-        std::from_chars(numeric.data(), numeric.data() + numeric.size(), magnitude);
-    if (error == std::errc::result_out_of_range) {
-        // Too large gives an infinity that every later use refuses; too small is zero.
-        const long decimalExponent =
-            (leadingIntegerDigits > 0 ? leadingIntegerDigits : -leadingFractionZeros) + exponent;
-        magnitude = decimalExponent > 0 ? std::numeric_limits<double>::infinity() : 0.0;
-    } else if (error != std::errc() || ptr != numeric.data() + numeric.size()) {
+    const auto read = std::from_chars(first, last, magnitude);
+    if (read.ec == std::errc::result_out_of_range) {
+        magnitude = outOfRange(first);
+    } else if (read.ec != std::errc()) {
         return 0;
     }
     return negative ? -magnitude : magnitude;
@@ -109,45 +65,19 @@ std::string numberToText(double value, std::string_view decimalSeparator) {
         return {};
     }
     if (value == 0) {
-        return "0";
+        return "0"; // -0 too
     }
-    // Fifteen significant digits, correctly rounded, as d.ddddddddddddddde±x; to_chars
-    // ignores the process locale, which the window sets from the user's environment.
-    char buffer[40];
-    const auto written = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value),
-                                       std::chars_format::scientific, 14);
-    const std::string scientific(buffer, written.ptr);
-    const std::size_t ePos = scientific.find('e');
-    std::string digits = scientific.substr(0, 1) + scientific.substr(2, ePos - 2);
-    const int exponent = std::atoi(scientific.c_str() + ePos + 1);
-    while (digits.size() > 1 && digits.back() == '0') {
-        digits.pop_back();
-    }
-
-    std::string text = value < 0 ? "-" : "";
-    if (exponent >= 15 || exponent < -4) {
-        text += digits.substr(0, 1);
-        if (digits.size() > 1) {
+    // to_chars ignores the process locale, which the window sets from the user's environment.
+    char buffer[32];
+    const auto written =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
+    std::string text;
+    text.reserve(static_cast<std::size_t>(written.ptr - buffer) + decimalSeparator.size());
+    for (const char* c = buffer; c != written.ptr; ++c) {
+        if (*c == '.') {
             text += decimalSeparator;
-            text += digits.substr(1);
-        }
-        char exponentText[16];
-        std::snprintf(exponentText, sizeof exponentText, "E%c%02d", exponent < 0 ? '-' : '+',
-                      std::abs(exponent));
-        text += exponentText;
-    } else if (exponent < 0) {
-        text += "0";
-        text += decimalSeparator;
-        text += std::string(static_cast<std::size_t>(-exponent - 1), '0');
-        text += digits;
-    } else {
-        const auto integerDigits = static_cast<std::size_t>(exponent) + 1;
-        if (digits.size() <= integerDigits) {
-            text += digits + std::string(integerDigits - digits.size(), '0');
         } else {
-            text += digits.substr(0, integerDigits);
-            text += decimalSeparator;
-            text += digits.substr(integerDigits);
+            text += *c == 'e' ? 'E' : *c;
         }
     }
     return text;
@@ -158,14 +88,8 @@ double roundToThousandths(double value) {
     if (!std::isfinite(value) || std::fabs(value) >= 1e15) {
         return value;
     }
-    const double scaled = value * 1000.0;
-    const double below = std::floor(scaled);
-    const double excess = scaled - below; // exact: both lie within 2^53
-    double whole = below;
-    if (excess > 0.5 || (excess == 0.5 && std::fmod(below, 2.0) != 0)) {
-        whole = below + 1.0;
-    }
-    const double rounded = whole / 1000.0;
+    // Halves go to even in the default rounding mode, which nothing in the program changes.
+    const double rounded = std::nearbyint(value * 1000.0) / 1000.0;
     // A negative value that rounds to zero shows as 0, not -0.
     return rounded == 0 ? 0.0 : rounded;
 }

@@ -20,13 +20,9 @@ Effects collectData(DigitizerState& state, const RangeTexts& ranges) {
 }
 
 void captureStep(DigitizerState& state, const PressInput& input, Effects& effects) {
-    if (state.pointCount >= kPointCapacity) {
-        effects.push_back(ShowHint{storeFullHint()});
-        return;
-    }
     const MappingResult x = mapX(state, input.point.x, input.kinds.x);
     const MappingResult y = mapY(state, input.point.y, input.kinds.y);
-    if (auto hint = pairHint(state, x, y)) {
+    if (auto hint = captureHint(state, x, y)) {
         effects.push_back(ShowHint{std::move(*hint)});
         return;
     }

@@ -2,12 +2,14 @@
 // Copyright (C) 2026 The Quillmark developers
 
 // Text to number and number to text: no text gives a NaN, the digits read agree with the C
-// library's reading, and every number written reads back to itself within 15 digits.
+// library's reading, every number is written as the C library prints it and reads back to
+// itself within 15 digits.
 
 #include "fuzz_check.h"
 #include "number_text.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -50,6 +52,9 @@ void checkWritten(double value, const std::string& separator) {
         }
     }
     check(digits <= 15, "at most 15 significant digits");
+    char printed[40];
+    std::snprintf(printed, sizeof printed, "%.15G", value == 0 ? 0.0 : value);
+    check(withPeriod(text) == printed, "the text is the C library's general format");
     const double back = quillmark::textToNumber(withPeriod(text));
     // Only the largest doubles round up to 15 digits beyond the double range.
     check(std::isfinite(back) || std::fabs(value) >= 1.797693134862315e308,

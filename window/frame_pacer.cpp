@@ -8,8 +8,6 @@
 #include <QScreen>
 #include <QWidget>
 
-#include <chrono>
-
 namespace quillmark {
 namespace {
 
@@ -18,21 +16,43 @@ constexpr qreal kCommonRate = 60;
 
 } // namespace
 
-FramePacer::FramePacer(QWidget* window, QWidget* pointerArea)
-    : QObject(window), window_(window), pointerArea_(pointerArea) {
-    heldPaint_.setSingleShot(true);
-    heldPaint_.setTimerType(Qt::PreciseTimer);
-    connect(&heldPaint_, &QTimer::timeout, this, &FramePacer::paintNow);
+PacerClock::PacerClock(QObject* parent) : QObject(parent) {
+    elapsed_.start();
+    wake_.setSingleShot(true);
+    wake_.setTimerType(Qt::PreciseTimer);
+    connect(&wake_, &QTimer::timeout, this, &PacerClock::wake);
+}
+
+std::chrono::nanoseconds PacerClock::now() const {
+    return std::chrono::nanoseconds(elapsed_.nsecsElapsed());
+}
+
+void PacerClock::startWake(std::chrono::milliseconds after) {
+    wake_.start(after);
+}
+
+void PacerClock::stopWake() {
+    wake_.stop();
+}
+
+bool PacerClock::waking() const {
+    return wake_.isActive();
+}
+
+FramePacer::FramePacer(QWidget* window, QWidget* pointerArea, PacerClock* clock)
+    : QObject(window), window_(window), pointerArea_(pointerArea),
+      clock_(clock != nullptr ? clock : new PacerClock(this)) {
+    connect(clock_, &PacerClock::wake, this, &FramePacer::paintNow);
     window_->installEventFilter(this);
     pointerArea_->installEventFilter(this);
 }
 
-qint64 FramePacer::refreshInterval() const {
+std::chrono::nanoseconds FramePacer::refreshInterval() const {
     qreal rate = window_->screen() != nullptr ? window_->screen()->refreshRate() : 0;
     if (!(rate >= 20 && rate <= 1000)) {
         rate = kCommonRate;
     }
-    return static_cast<qint64>(1e9 / rate);
+    return std::chrono::nanoseconds(static_cast<qint64>(1e9 / rate));
 }
 
 bool FramePacer::eventFilter(QObject* watched, QEvent* event) {
@@ -42,20 +62,20 @@ bool FramePacer::eventFilter(QObject* watched, QEvent* event) {
                                            event->type() == QEvent::MouseButtonDblClick)) {
         movedSinceLastPaint_ = false;
     } else if (watched == window_ && event->type() == QEvent::UpdateRequest) {
-        const qint64 early =
-            sinceLastPaint_.isValid() ? refreshInterval() - sinceLastPaint_.nsecsElapsed() : 0;
-        if (movedSinceLastPaint_ && early > 0) {
+        const std::chrono::nanoseconds early =
+            lastPaint_.count() >= 0 ? refreshInterval() - (clock_->now() - lastPaint_)
+                                    : std::chrono::nanoseconds(0);
+        if (movedSinceLastPaint_ && early.count() > 0) {
             // Qt sends the window no further request until this one is handled, and every
-            // change until then joins the paint the timer lets through.
-            if (!heldPaint_.isActive()) {
-                heldPaint_.start(
-                    std::chrono::ceil<std::chrono::milliseconds>(std::chrono::nanoseconds(early)));
+            // change until then joins the paint the wake-up lets through.
+            if (!clock_->waking()) {
+                clock_->startWake(std::chrono::ceil<std::chrono::milliseconds>(early));
             }
             return true;
         }
-        heldPaint_.stop();
+        clock_->stopWake();
         movedSinceLastPaint_ = false;
-        sinceLastPaint_.start();
+        lastPaint_ = clock_->now();
     }
     return QObject::eventFilter(watched, event);
 }

@@ -8,9 +8,32 @@
 #include <QObject>
 #include <QTimer>
 
+#include <chrono>
+
 class QWidget;
 
 namespace quillmark {
+
+// The time the pacer goes by: the monotonic clock, and a precise wake-up for a held paint.
+// A test gives the pacer a clock it steps by hand.
+class PacerClock : public QObject {
+    Q_OBJECT
+public:
+    explicit PacerClock(QObject* parent = nullptr);
+
+    virtual std::chrono::nanoseconds now() const;
+    // Emits wake() once, `after` from now, unless stopped first.
+    virtual void startWake(std::chrono::milliseconds after);
+    virtual void stopWake();
+    virtual bool waking() const;
+
+signals:
+    void wake();
+
+private:
+    QElapsedTimer elapsed_;
+    QTimer wake_;
+};
 
 // Holds a paint that follows a pointer move sooner than one screen refresh after the last.
 //
@@ -24,21 +47,22 @@ namespace quillmark {
 class FramePacer : public QObject {
     Q_OBJECT
 public:
-    FramePacer(QWidget* window, QWidget* pointerArea);
+    // Without a clock the pacer makes its own.
+    FramePacer(QWidget* window, QWidget* pointerArea, PacerClock* clock = nullptr);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // The time from one paint to the next while the pointer moves, in nanoseconds.
-    qint64 refreshInterval() const;
+    // The time from one paint to the next while the pointer moves.
+    std::chrono::nanoseconds refreshInterval() const;
     void paintNow();
 
     QWidget* window_;
     QWidget* pointerArea_;
-    QElapsedTimer sinceLastPaint_;
-    QTimer heldPaint_;
-    bool movedSinceLastPaint_ = false; // and not pressed since
+    PacerClock* clock_;
+    std::chrono::nanoseconds lastPaint_{-1}; // -1 before the first
+    bool movedSinceLastPaint_ = false;       // and not pressed since
 };
 
 } // namespace quillmark

@@ -4,6 +4,7 @@
 #pragma once
 // The layout is given in twips; the widgets live in logical pixels, 15 twips each.
 
+#include "colours.h"
 #include "geometry.h"
 
 #include <QColor>
@@ -29,17 +30,10 @@ inline QPoint pixelsOf(WindowPoint point) {
             static_cast<int>(std::lround(point.y / kTwipsPerPixel))};
 }
 
-// The platform's colour numbers hold red in the low byte and blue in the high byte.
+// A colour number of the platform as Qt's colour.
 constexpr QColor colourFromNumber(std::uint32_t number) {
     return QColor(static_cast<int>(number & 0xFF), static_cast<int>((number >> 8) & 0xFF),
                   static_cast<int>((number >> 16) & 0xFF));
 }
-
-inline constexpr std::uint32_t kLightGreen = 0xC0FFC0;
-inline constexpr std::uint32_t kBlue = 0xFF0000;
-inline constexpr std::uint32_t kRed = 0x0000FF;
-inline constexpr std::uint32_t kLightRed = 0xC0C0FF;
-inline constexpr std::uint32_t kLightYellow = 0xC0FFFF;
-inline constexpr std::uint32_t kPurple = 0xC000C0;
 
 } // namespace quillmark

@@ -4,6 +4,8 @@
 #include "office_discovery.h"
 
 #include "process_file.h"
+#include "unix_socket.h"
+#include "window_stacking.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -12,6 +14,7 @@
 #include <set>
 #include <sstream>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 
 namespace quillmark {
@@ -91,10 +94,24 @@ std::optional<std::string> profileOf(const std::string& commandLine) {
     return profile;
 }
 
+bool startedHeadless(const std::string& commandLine) {
+    std::size_t start = 0;
+    while (start < commandLine.size()) {
+        const auto end = std::min(commandLine.find('\0', start), commandLine.size());
+        const std::string_view argument(commandLine.data() + start, end - start);
+        if (argument == "--headless" || argument == "-headless" || argument == "--invisible" ||
+            argument == "-invisible") {
+            return true;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
 // The single-instance pipe among the sockets the process listens on.
 std::string instancePipeOf(const std::set<std::string>& inodes,
                            const std::vector<NamedSocket>& table) {
-    const std::string prefix = "/tmp/OSL_PIPE_" + std::to_string(getuid()) + "_SingleOfficeIPC_";
+    const std::string prefix = pipeSocketPath("SingleOfficeIPC_");
     for (const NamedSocket& socket : table) {
         if (socket.listening && inodes.contains(socket.inode) &&
             socket.path.string().starts_with(prefix)) {
@@ -124,7 +141,8 @@ std::vector<RunningOffice> findOwnOffices(const OfficeFilter& consider) {
             !runsAsUs(process)) {
             continue;
         }
-        const auto profile = profileOf(readProcessFile(process / "cmdline"));
+        const std::string commandLine = readProcessFile(process / "cmdline");
+        const auto profile = profileOf(commandLine);
         if (!profile || (consider && !consider(*profile))) {
             continue;
         }
@@ -143,10 +161,80 @@ std::vector<RunningOffice> findOwnOffices(const OfficeFilter& consider) {
         if (pipe.empty()) {
             continue;
         }
-        offices.push_back(
-            {static_cast<pid_t>(std::stol(name)), false, launcher.string(), *profile, pipe});
+        offices.push_back({static_cast<pid_t>(std::stol(name)), false, launcher.string(), *profile,
+                           pipe, startedHeadless(commandLine)});
     }
     return offices;
+}
+
+bool listensOn(pid_t pid, const std::string& path) {
+    const auto inodes = socketInodes(fs::path("/proc") / std::to_string(pid));
+    for (const NamedSocket& socket : namedSockets()) {
+        if (socket.listening && socket.path == path && inodes.contains(socket.inode)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::optional<std::size_t>
+officeWorkedInLast(const std::vector<RunningOffice>& offices,
+                   const std::optional<std::vector<StackedWindow>>& windows,
+                   std::optional<std::size_t> holder) {
+    // Rank of each office: spreadsheet window, any window, then how high its highest window
+    // stands; an office with windows the window manager does not list cannot be placed.
+    struct Rank {
+        bool spreadsheet = false;
+        bool windowed = false;
+        std::size_t height = 0; // 0 for the top of the stack
+    };
+    std::vector<std::optional<Rank>> ranks;
+    for (const RunningOffice& office : offices) {
+        if (office.headless) {
+            ranks.push_back(Rank{});
+            continue;
+        }
+        std::optional<Rank> rank;
+        for (std::size_t k = 0; windows && k < windows->size(); ++k) {
+            if ((*windows)[k].pid != office.pid) {
+                continue;
+            }
+            if (!rank) {
+                rank = Rank{false, true, k};
+            }
+            rank->spreadsheet = rank->spreadsheet || (*windows)[k].spreadsheet;
+        }
+        ranks.push_back(rank);
+    }
+    const auto key = [](const Rank& r) {
+        return std::tuple(r.spreadsheet, r.windowed, r.windowed ? ~r.height : 0);
+    };
+    std::optional<std::size_t> best;
+    bool tie = false;
+    for (std::size_t k = 0; k < ranks.size(); ++k) {
+        if (!ranks[k]) {
+            return std::nullopt;
+        }
+        if (!best) {
+            best = k;
+            continue;
+        }
+        const Rank& a = *ranks[k];
+        const Rank& b = *ranks[*best];
+        if (key(a) > key(b)) {
+            best = k;
+            tie = false;
+        } else if (key(a) == key(b)) {
+            tie = true;
+        }
+    }
+    if (tie && holder && key(*ranks[*holder]) == key(*ranks[*best])) {
+        return holder;
+    }
+    if (tie) {
+        return std::nullopt;
+    }
+    return best;
 }
 
 } // namespace quillmark

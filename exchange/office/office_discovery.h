@@ -5,6 +5,7 @@
 // Finds the LibreOffice processes of this user that an export may ask to accept its pipe.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -26,6 +27,8 @@ struct RunningOffice {
     std::string profile;
     // The office's single-instance pipe, through which its launcher hands arguments over.
     std::string instancePipe;
+    // Started with no windows (--headless or --invisible), as by a tool rather than the user.
+    bool headless = false;
 };
 
 // Which offices may be asked, by their profile URL (empty for the default profile).
@@ -36,6 +39,22 @@ using OfficeFilter = std::function<bool(std::string_view profile)>;
 // single-instance pipe. An office that fails any check is left out, never guessed at; except
 // that an office of this user in a sandbox is listed, as sandboxed, so that the export can
 // say why it cannot reach it.
-std::vector<RunningOffice> findOwnOffices(const OfficeFilter& consider);
+[[nodiscard]] std::vector<RunningOffice> findOwnOffices(const OfficeFilter& consider);
+
+// True when the process listens on the Unix socket at path.
+[[nodiscard]] bool listensOn(pid_t pid, const std::string& path);
+
+struct StackedWindow;
+
+// Of several offices that may be asked, the one the user worked in last, by the windows from
+// the top of the stack down (nullopt where the window manager keeps no order): an office with
+// a spreadsheet window beats one without, one with windows beats a headless one, and among
+// the rest the one whose window is highest wins; between offices that rank alike, the one that
+// already holds the export's pipe (holder) does. Nullopt where that cannot be told: then the
+// export writes nowhere rather than into a document the user is not looking at.
+[[nodiscard]] std::optional<std::size_t>
+officeWorkedInLast(const std::vector<RunningOffice>& offices,
+                   const std::optional<std::vector<StackedWindow>>& windows,
+                   std::optional<std::size_t> holder);
 
 } // namespace quillmark

@@ -10,8 +10,10 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <variant>
@@ -78,7 +80,9 @@ using Connected = std::variant<std::shared_ptr<UnixSocket>, ExportOutcome>;
 Connected reachOffice(const ExportSettings& settings, const std::string& pipeName,
                       const ExportAbort& abort, Clock::time_point deadline) {
     const std::string path = pipeSocketPath(pipeName);
-    const auto outcomeOf = [](SocketRefusal refusal) {
+    const auto outcomeOf = [&](SocketRefusal refusal) {
+        noteStep(settings, "pipe " + path,
+                 refusal == SocketRefusal::Foreign ? "refused: not this user's" : "no answer");
         return refusal == SocketRefusal::Foreign ? ExportOutcome::ForeignPipe
                                                  : ExportOutcome::NoAnswer;
     };
@@ -87,7 +91,9 @@ Connected reachOffice(const ExportSettings& settings, const std::string& pipeNam
         if (*refusal != SocketRefusal::Absent) {
             return outcomeOf(*refusal);
         }
+        noteStep(settings, "pipe " + path, "nothing listens");
     } else {
+        noteStep(settings, "pipe " + path, "connected");
         return std::get<std::shared_ptr<UnixSocket>>(connected);
     }
 
@@ -95,11 +101,17 @@ Connected reachOffice(const ExportSettings& settings, const std::string& pipeNam
     bool silent = false;
     bool sandboxed = false;
     for (const RunningOffice& office : findOwnOffices(settings.considerOffice)) {
+        const std::string step = "office " + std::to_string(office.pid);
         if (office.sandboxed) {
+            noteStep(settings, step, "in a sandbox: not asked");
             sandboxed = true;
             continue;
         }
         const AttachResult result = askToAccept(office, pipeName, abort, deadline);
+        noteStep(settings, step,
+                 result == AttachResult::Asked  ? "asked to accept the pipe"
+                 : result == AttachResult::Gone ? "takes no requests"
+                                                : "no answer");
         asked = result == AttachResult::Asked;
         silent = silent || result == AttachResult::NoAnswer;
         if (asked || abort.aborted() || Clock::now() >= deadline) {
@@ -116,6 +128,7 @@ Connected reachOffice(const ExportSettings& settings, const std::string& pipeNam
     for (;;) {
         connected = connectOwnSocket(path, abort, deadline);
         if (const auto* socket = std::get_if<std::shared_ptr<UnixSocket>>(&connected)) {
+            noteStep(settings, "pipe " + path, "connected");
             return *socket;
         }
         if (const auto refusal = std::get<SocketRefusal>(connected);
@@ -123,6 +136,7 @@ Connected reachOffice(const ExportSettings& settings, const std::string& pipeNam
             return outcomeOf(refusal);
         }
         if (abort.sleepUntil(std::min(deadline, Clock::now() + 10ms)) || Clock::now() >= deadline) {
+            noteStep(settings, "pipe " + path, "did not open in time");
             return ExportOutcome::NoAnswer;
         }
     }
@@ -133,12 +147,16 @@ ExportReport runExport(const ExportSettings& settings, const std::vector<Capture
     ExportReport report;
     const auto address = parseAddress(settings.connection);
     if (!address) {
+        noteStep(settings, "address", "does not parse: " + settings.connection);
+        report.outcome = ExportOutcome::BadAddress;
         return report;
     }
     // Before anything else, so that an export that cannot talk to the office neither asks an
-    // office to accept the pipe nor connects to it: the outcome is that of no office at all.
-    const OfficeWriteCells writeCells = loadOfficeModule(settings.officeModule);
-    if (writeCells == nullptr) {
+    // office to accept the pipe nor connects to it.
+    const OfficeModule module = loadOfficeModule(settings.officeModule);
+    noteStep(settings, "office module", module.writeCells != nullptr ? "loaded" : module.error);
+    if (module.writeCells == nullptr) {
+        report.outcome = ExportOutcome::NoOfficeModule;
         return report;
     }
     auto reached = reachOffice(settings, address->pipeName, abort, deadline);
@@ -150,9 +168,10 @@ ExportReport runExport(const ExportSettings& settings, const std::vector<Capture
     // From here on, an abort shuts the socket down: the bridge's reader then sees the end of
     // the link, the bridge goes, and the call waiting for an answer throws.
     abort.watch(socket);
-    writeCells(settings, points, socket, address->protocol, address->object, report);
+    module.writeCells(settings, points, socket, address->protocol, address->object, report);
     if (report.outcome == ExportOutcome::ConnectionLost &&
         (abort.aborted() || Clock::now() >= deadline)) {
+        noteStep(settings, "time limit", abort.aborted() ? "aborted" : "reached");
         report.outcome = ExportOutcome::NoAnswer;
     }
     socket->shutDown();
@@ -179,12 +198,20 @@ ExportJob::ExportJob(ExportSettings settings, std::vector<CapturedPoint> points)
     state_->deadline = Clock::now() + state_->settings.timeLimit;
     // The worker holds a share of the state, so that it may outlive a job that let it go.
     worker_ = std::thread([state = state_] {
+        const ExportSettings& settings = state->settings;
         ExportReport report;
+        // Only the program's own code throws here (the office module never does): a fault of
+        // the program, not of the office.
         try {
-            report = runExport(state->settings, state->points, state->abort, state->deadline);
+            report = runExport(settings, state->points, state->abort, state->deadline);
+        } catch (const std::exception& error) {
+            report.outcome = ExportOutcome::ProgramFault;
+            noteStep(settings, "error", error.what());
         } catch (...) {
-            report.outcome = ExportOutcome::ConnectionLost;
+            report.outcome = ExportOutcome::ProgramFault;
+            noteStep(settings, "error", "an exception of unknown type");
         }
+        noteStep(settings, "ended", exportStatusText(report, state->points.size()));
         const std::lock_guard lock(state->mutex);
         state->report = report;
         state->ended.notify_all();

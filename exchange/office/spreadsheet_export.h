@@ -42,11 +42,11 @@ public:
     ExportJob& operator=(const ExportJob&) = delete;
 
     // The start plus the time limit.
-    Clock::time_point deadline() const;
+    [[nodiscard]] Clock::time_point deadline() const;
     // Ends the export at once, from any thread: it fails with NoAnswer unless it has ended.
     void abort();
     // The report, once the export has ended; waits for it until the time given.
-    std::optional<ExportReport> waitUntil(Clock::time_point until);
+    [[nodiscard]] std::optional<ExportReport> waitUntil(Clock::time_point until);
 
     struct State;
 
@@ -59,7 +59,7 @@ private:
 // limit, and one that has not come back kAbortGrace later fails with NoAnswer. The one place
 // that holds an export to its bound; the window calls it on a worker. Safe from any thread;
 // never throws.
-ExportReport exportToActiveSheet(const ExportSettings& settings,
-                                 const std::vector<CapturedPoint>& points);
+[[nodiscard]] ExportReport exportToActiveSheet(const ExportSettings& settings,
+                                               const std::vector<CapturedPoint>& points);
 
 } // namespace quillmark

@@ -67,6 +67,13 @@ set(QUILLMARK_UNO_TYPES
     com.sun.star.lang.Locale
     com.sun.star.view.XSelectionSupplier
     com.sun.star.uno.XWeak
+    com.sun.star.document.XUndoManagerSupplier
+    com.sun.star.document.XUndoManager
+    com.sun.star.container.XChild
+    com.sun.star.chart2.XChartDocument
+    com.sun.star.table.XTableChartsSupplier
+    com.sun.star.table.CellRangeAddress
+    com.sun.star.awt.Rectangle
     com.sun.star.lang.XTypeProvider
     com.sun.star.uno.XAggregation
 )

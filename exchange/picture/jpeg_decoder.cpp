@@ -43,16 +43,16 @@ Decoded decodeJpeg(const uchar* data, qint64 size, PictureLoadProgress& progress
     const bool grey = colourSpace == TJCS_GRAY;
     const QImage::Format format = grey ? QImage::Format_Grayscale8 : QImage::Format_RGB888;
     const QSize pictureSize(width, height);
-    const qint64 needed = decodedBytes(pictureSize, grey ? 8 : 24);
-    if (needed > qint64(kPictureAllocationLimitMB) * 1024 * 1024) {
-        return DecodeFailure{DecodeFault::TooLarge, {}, pictureSize, needed};
+    const int bits = grey ? 8 : 24;
+    if (auto refused = beyondAllocationLimit(pictureSize, bits)) {
+        return std::move(*refused);
     }
     if (progress.stop) {
         return DecodeFailure{DecodeFault::Stopped};
     }
     QImage image = allocatePicture(pictureSize, format);
     if (image.isNull()) {
-        return DecodeFailure{DecodeFault::TooLarge, {}, pictureSize, needed};
+        return tooLargeToHold(pictureSize, bits);
     }
     if (tjDecompress2(handle, bytes, static_cast<unsigned long>(size), image.bits(), width,
                       static_cast<int>(image.bytesPerLine()), height, grey ? TJPF_GRAY : TJPF_RGB,

@@ -11,6 +11,6 @@ namespace quillmark {
 // Colour pictures come out as RGB888 and grey ones as Grayscale8; CMYK is left to Qt's
 // reader. A file that ends before its picture does is refused through the decoder's own
 // warning. The orientation tag is not applied here.
-Decoded decodeJpeg(const uchar* data, qint64 size, PictureLoadProgress& progress);
+[[nodiscard]] Decoded decodeJpeg(const uchar* data, qint64 size, PictureLoadProgress& progress);
 
 } // namespace quillmark

@@ -12,13 +12,14 @@ namespace quillmark {
 // The JPEG, GIF and BMP decoders pad a file that ends early and report success, so a
 // cut-off file is caught here by walking its structure. Formats whose decoders notice the
 // end themselves, and files that cannot be mapped, count as complete.
-bool pictureFileIsComplete(QFile& file, const QByteArray& format);
+[[nodiscard]] bool pictureFileIsComplete(QFile& file, const QByteArray& format);
 
 // The same over the file's bytes, format as Qt's readers name it ("jpeg", "gif", "bmp").
-bool pictureBytesAreComplete(const uchar* data, qint64 size, const QByteArray& format);
+[[nodiscard]] bool pictureBytesAreComplete(const uchar* data, qint64 size,
+                                           const QByteArray& format);
 
 // Whether a JPEG's segments lead to its end-of-image marker. The JPEG decoder notices an
 // early end by itself; this serves where its warning does not tell.
-bool jpegBytesComplete(const uchar* data, qint64 size);
+[[nodiscard]] bool jpegBytesComplete(const uchar* data, qint64 size);
 
 } // namespace quillmark

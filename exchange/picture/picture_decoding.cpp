@@ -19,6 +19,17 @@ qint64 decodedBytes(QSize size, int bitsPerPixel) {
     return pixels * bytesPerPixel;
 }
 
+DecodeFailure tooLargeToHold(QSize size, int bitsPerPixel) {
+    return DecodeFailure{DecodeFault::TooLarge, {}, size, decodedBytes(size, bitsPerPixel)};
+}
+
+std::optional<DecodeFailure> beyondAllocationLimit(QSize size, int bitsPerPixel) {
+    if (decodedBytes(size, bitsPerPixel) > qint64(kPictureAllocationLimitMB) * 1024 * 1024) {
+        return tooLargeToHold(size, bitsPerPixel);
+    }
+    return std::nullopt;
+}
+
 QImage::Format heldFormat(QImage::Format decoded) {
     switch (decoded) {
     case QImage::Format_Mono:

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <atomic>
+#include <optional>
 #include <variant>
 
 namespace quillmark {
@@ -44,16 +45,23 @@ inline constexpr int kPictureAllocationLimitMB = 1024;
 
 // Bytes a picture of that size needs at that many bits a pixel; saturates rather than
 // overflowing on the sizes a hostile header may claim.
-qint64 decodedBytes(QSize size, int bitsPerPixel);
+[[nodiscard]] qint64 decodedBytes(QSize size, int bitsPerPixel);
+
+// The failure of a picture of that size that cannot be held at that many bits a pixel.
+[[nodiscard]] DecodeFailure tooLargeToHold(QSize size, int bitsPerPixel);
+
+// That failure when the picture would take more than kPictureAllocationLimitMB; none when
+// it fits. Every reader asks this before it takes the memory.
+[[nodiscard]] std::optional<DecodeFailure> beyondAllocationLimit(QSize size, int bitsPerPixel);
 
 // The picture as it is held: 3 bytes a pixel in colour, 1 in grey or with a palette, 4 only
 // where it has an alpha channel.
-QImage::Format heldFormat(QImage::Format decoded);
-int heldBitsPerPixel(QImage::Format decoded);
+[[nodiscard]] QImage::Format heldFormat(QImage::Format decoded);
+[[nodiscard]] int heldBitsPerPixel(QImage::Format decoded);
 
 // An image for a decoder to write into, in memory taken in large pages where the system
 // offers them: a picture of hundreds of megabytes then costs a few hundred page faults while
 // it is written, not a hundred thousand. Null when the memory cannot be had.
-QImage allocatePicture(QSize size, QImage::Format format);
+[[nodiscard]] QImage allocatePicture(QSize size, QImage::Format format);
 
 } // namespace quillmark

@@ -171,9 +171,8 @@ PictureLoad loadPicture(const QString& fileName, PictureLoadProgress& progress) 
 
     const QSize size = reader.size();
     if (size.isValid()) {
-        const qint64 bytes = decodedBytes(size, heldBitsPerPixel(reader.imageFormat()));
-        if (bytes > qint64(kPictureAllocationLimitMB) * 1024 * 1024) {
-            return tooLarge(fileName, size, bytes);
+        if (auto refused = beyondAllocationLimit(size, heldBitsPerPixel(reader.imageFormat()))) {
+            return failureOf(*refused, fileName);
         }
     }
 

@@ -24,10 +24,10 @@ using PictureLoad = std::variant<QImage, PictureLoadError>;
 // the name, turned upright by its orientation tag. JPEG and PNG are decoded straight into
 // the returned image, held as heldFormat() says; on any failure nothing but the message is
 // returned.
-PictureLoad loadPicture(const QString& fileName);
+[[nodiscard]] PictureLoad loadPicture(const QString& fileName);
 
 // The same, for a load on another thread: it reports how far it has got through progress
 // and gives up, with a message, soon after progress.stop is set.
-PictureLoad loadPicture(const QString& fileName, PictureLoadProgress& progress);
+[[nodiscard]] PictureLoad loadPicture(const QString& fileName, PictureLoadProgress& progress);
 
 } // namespace quillmark

@@ -73,13 +73,12 @@ Decoded decodePng(QIODevice& file, PictureLoadProgress& progress) {
     const int bits = alpha ? 32 : grey ? 8 : 24;
     const QSize pictureSize(int(std::min<quint32>(header.width, INT32_MAX)),
                             int(std::min<quint32>(header.height, INT32_MAX)));
-    const qint64 needed = decodedBytes(pictureSize, bits);
-    if (needed > qint64(kPictureAllocationLimitMB) * 1024 * 1024) {
-        return DecodeFailure{DecodeFault::TooLarge, {}, pictureSize, needed};
+    if (auto refused = beyondAllocationLimit(pictureSize, bits)) {
+        return std::move(*refused);
     }
     QImage image = allocatePicture(pictureSize, format);
     if (image.isNull()) {
-        return DecodeFailure{DecodeFault::TooLarge, {}, pictureSize, needed};
+        return tooLargeToHold(pictureSize, bits);
     }
     const int flags = SPNG_DECODE_PROGRESSIVE | (hasTransparency ? SPNG_DECODE_TRNS : 0);
     if (const int code = spng_decode_image(ctx, nullptr, 0, spngFormat, flags)) {

@@ -14,6 +14,6 @@ namespace quillmark {
 // transparency as RGBA8888; 16-bit grey is left to Qt's reader. Reports its progress by row
 // and stops between rows when asked to. Reads the file as it goes, so that a large file's
 // bytes are never all in memory beside the picture.
-Decoded decodePng(QIODevice& file, PictureLoadProgress& progress);
+[[nodiscard]] Decoded decodePng(QIODevice& file, PictureLoadProgress& progress);
 
 } // namespace quillmark

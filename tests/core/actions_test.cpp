@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace quillmark {
@@ -355,6 +356,55 @@ TEST(Readout, FullStoreIsHintedWhileAiming) {
     state.pointCount = 100;
     const Effects effects = move(state, 1800, 800);
     EXPECT_EQ(effects.back(), Effect(ShowHint{storeFullHint()}));
+}
+
+// A move shows the hint that a press at the same point then meets, in every combination of a
+// full store and a failing mapping a user can reach.
+TEST(Hints, MoveShowsWhatThePressThenMeets) {
+    struct Case {
+        std::string name;
+        DigitizerState state;
+        AxisKinds kinds;
+        std::optional<std::string> hint; // none: the press stores the pair
+    };
+    const RangeTexts startRanges{"1", "1000", "0", "16"};
+    const AxisKinds logY{AxisKind::Linear, AxisKind::Logarithmic};
+    const auto afterPresses = [](DigitizerState state, int presses) {
+        for (int k = 1; k <= presses; ++k) {
+            press(state, 300 + k, 300);
+        }
+        return state;
+    };
+    DigitizerState uncalibrated;
+    collectData(uncalibrated, kLinearRanges);
+    const std::string logYHint =
+        "A log y axis needs min and max above 0: correct them and press Collect Data.";
+    const Case cases[] = {
+        {"room and a good range", capturingState(), {}, std::nullopt},
+        {"one slot left", afterPresses(capturingState(), 99), {}, std::nullopt},
+        {"room and a log range at 0", capturingState(startRanges), logY, logYHint},
+        {"before calibration",
+         uncalibrated,
+         {},
+         "Mark both corners first: press Margines, then the top-left and the bottom-right "
+         "corner of the plot area."},
+        {"full store and a good range", afterPresses(capturingState(), 100), {}, storeFullHint()},
+        {"full store, then log y ticked over a range at 0",
+         afterPresses(capturingState(startRanges), 100), logY, storeFullHint()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Effect expected = c.hint ? Effect(ShowHint{*c.hint}) : Effect(ClearHint{});
+        const Effects moved = move(c.state, 1800, 800, c.kinds);
+        ASSERT_FALSE(moved.empty());
+        EXPECT_EQ(moved.back(), expected);
+
+        DigitizerState state = c.state;
+        const Effects pressed = press(state, 1800, 800, c.kinds);
+        ASSERT_FALSE(pressed.empty());
+        EXPECT_EQ(pressed.back(), expected);
+        EXPECT_EQ(state.pointCount, c.state.pointCount + (c.hint ? 0 : 1));
+    }
 }
 
 } // namespace

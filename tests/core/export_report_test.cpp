@@ -122,6 +122,12 @@ TEST(ReportExport, StatusLineThenClipboardThenTheOneMessage) {
                    "again to write all rows." +
                    onClipboard},
           CopyToClipboard{"x\ty\n1\t2,5\n3\t4\n"}, ShowExportFailure{}}},
+        {"a chart being edited names its spreadsheet and how to leave the chart",
+         {ExportOutcome::ChartEditOpen, "Untitled 1", ""},
+         {},
+         {ShowHint{"Nothing was written: a chart in \"Untitled 1\" is being edited. Leave the "
+                   "chart with Esc in Calc and export again."},
+          ShowExportFailure{}}},
         {"read-only names the document",
          {ExportOutcome::ReadOnly, "data.ods", "Sheet1"},
          {},
@@ -134,6 +140,20 @@ TEST(ReportExport, StatusLineThenClipboardThenTheOneMessage) {
          {ShowHint{"Nothing was written: sheet \"Run 2\" is protected. Unprotect it (Tools > "
                    "Protect Sheet) and export again."},
           ShowExportFailure{}}},
+        {"a module that does not load is no office that is not running: reinstall",
+         {ExportOutcome::NoOfficeModule, "", ""},
+         two,
+         {ShowHint{"Quillmark's LibreOffice module is missing or broken: reinstall Quillmark and "
+                   "export again." +
+                   onClipboard},
+          CopyToClipboard{"x\ty\n1\t2,5\n3\t4\n"}, ShowExportFailure{}}},
+        {"a fault of the program part-way counts the rows written",
+         {ExportOutcome::ProgramFault, "Untitled 1", "Sheet1", 2},
+         two,
+         {ShowHint{"Quillmark failed after 2 of 3 rows: check the spreadsheet, export again and "
+                   "report the fault if it recurs." +
+                   onClipboard},
+          CopyToClipboard{"x\ty\n1\t2,5\n3\t4\n"}, ShowExportFailure{}}},
     };
     for (const auto& [name, report, points, expected] : cases) {
         SCOPED_TRACE(name);
@@ -141,10 +161,11 @@ TEST(ReportExport, StatusLineThenClipboardThenTheOneMessage) {
     }
     // Every failure says something of its own.
     const ExportOutcome failures[] = {
-        ExportOutcome::NoOffice,       ExportOutcome::Sandboxed,     ExportOutcome::NoSpreadsheet,
-        ExportOutcome::NotSpreadsheet, ExportOutcome::NoActiveSheet, ExportOutcome::ReadOnly,
-        ExportOutcome::SheetProtected, ExportOutcome::CellEditOpen,  ExportOutcome::NoAnswer,
-        ExportOutcome::ForeignPipe,    ExportOutcome::ConnectionLost};
+        ExportOutcome::NoOffice,       ExportOutcome::Sandboxed,      ExportOutcome::NoSpreadsheet,
+        ExportOutcome::NotSpreadsheet, ExportOutcome::NoActiveSheet,  ExportOutcome::ReadOnly,
+        ExportOutcome::SheetProtected, ExportOutcome::CellEditOpen,   ExportOutcome::NoAnswer,
+        ExportOutcome::ForeignPipe,    ExportOutcome::ConnectionLost, ExportOutcome::ChartEditOpen,
+        ExportOutcome::NoOfficeModule, ExportOutcome::BadAddress,     ExportOutcome::ProgramFault};
     std::vector<std::string> texts;
     for (const ExportOutcome outcome : failures) {
         const auto effects = reportExport({outcome, "d", "s"}, {}, ".");

@@ -5,8 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
 #include <string>
+#include <string_view>
 
 namespace quillmark {
 namespace {
@@ -111,6 +117,141 @@ TEST(RoundToThousandths, HalvesGoToEven) {
     }
     EXPECT_EQ(numberToText(roundToThousandths(0.0625)), "0.062");
     EXPECT_EQ(numberToText(roundToThousandths(0.1875)), "0.188");
+}
+
+// Numbers that put the conversions to the test: any bit pattern (subnormals, infinities and
+// NaNs included), numbers a hair from a tie in the 15th digit, and readout values a hair
+// from a tie in the thousandths, with their few decimals.
+double sampleNumber(std::mt19937_64& random) {
+    switch (random() % 3) {
+    case 0:
+        return std::bit_cast<double>(random());
+    case 1: {
+        std::string text = std::to_string(1 + random() % 9) + ".";
+        for (int k = 0; k < 13; ++k) {
+            text += static_cast<char>('0' + random() % 10);
+        }
+        text += "5" + std::to_string(random() % 3) + "e" +
+                std::to_string(static_cast<int>(random() % 640) - 325);
+        return std::strtod(text.c_str(), nullptr);
+    }
+    default: {
+        const double thousandths = static_cast<double>(static_cast<std::int64_t>(random() >> 14) -
+                                                       (std::int64_t(1) << 49));
+        const double nudge = static_cast<double>(static_cast<int>(random() % 5) - 2) * 1e-17;
+        return (thousandths + 0.5) / 1000.0 / std::pow(10.0, static_cast<int>(random() % 12)) +
+               nudge;
+    }
+    }
+}
+
+// Texts a number is made of: a sign or two, digits with leading zeros, a period, an
+// exponent around the ends of the double range or beyond, blanks anywhere and stray
+// characters after.
+std::string sampleText(std::mt19937_64& random) {
+    const auto digits = [&](std::size_t most) {
+        std::string part(random() % (most + 1), '0');
+        for (char& c : part) {
+            c = static_cast<char>(random() % 3 == 0 ? '0' : '0' + random() % 10);
+        }
+        return part;
+    };
+    static constexpr const char* kSigns[] = {"", "", "-", "+", "+-", "--"};
+    std::string text = kSigns[random() % 6];
+    text += digits(20);
+    if (random() % 2) {
+        text += "." + digits(20);
+    }
+    if (random() % 2) {
+        text += random() % 2 ? "e" : "E";
+        text += kSigns[random() % 4];
+        const std::uint64_t kind = random() % 3;
+        text += kind == 0   ? digits(4)
+                : kind == 1 ? std::to_string(290 + random() % 50)
+                            : std::to_string(random() % 100000);
+    }
+    static constexpr char kStray[] = "0123456789+-.eE \t\n,xinf";
+    for (std::uint64_t k = random() % 4; k > 0; --k) {
+        text += kStray[random() % (sizeof kStray - 1)];
+    }
+    for (std::uint64_t k = random() % 3; k > 0; --k) {
+        text.insert(random() % (text.size() + 1), random() % 2 ? " " : "\t");
+    }
+    return text;
+}
+
+bool sameBits(double a, double b) {
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+std::string bitsOf(double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%a", value);
+    return text;
+}
+
+// The C library's reading, which is the one the text boxes mean once its own forms are left
+// out: a sign must be followed by a digit or a period, and hexadecimal numbers, "inf" and
+// "nan" end where a letter other than an exponent's e begins.
+double cLibraryReading(const std::string& text) {
+    std::string numeric;
+    for (char c : text) {
+        if (c == ' ' || c == '\t' || c == '\n') {
+            continue;
+        }
+        if (std::string_view("0123456789+-.eE").find(c) == std::string_view::npos) {
+            break;
+        }
+        numeric.push_back(c);
+    }
+    const std::size_t digitsFrom = !numeric.empty() && (numeric[0] == '+' || numeric[0] == '-');
+    if (digitsFrom == numeric.size() || numeric[digitsFrom] == '+' || numeric[digitsFrom] == '-') {
+        return 0;
+    }
+    return std::strtod(numeric.c_str(), nullptr);
+}
+
+// The C library's general format at 15 digits, as the value boxes show it.
+std::string cLibraryText(double value, std::string_view separator) {
+    if (!std::isfinite(value)) {
+        return {};
+    }
+    char printed[40];
+    std::snprintf(printed, sizeof printed, "%.15G", value == 0 ? 0.0 : value);
+    std::string text;
+    for (const char* c = printed; *c != 0; ++c) {
+        text += *c == '.' ? std::string(separator) : std::string(1, *c);
+    }
+    return text;
+}
+
+// The conversions give, bit for bit and character for character, what the C library's
+// reading and printing give, over a large sample that is the same at every run. (The
+// hand-written conversions the standard library's replaced agreed with them over eight
+// million of each.)
+TEST(NumberText, AgreesWithTheCLibrary) {
+    std::mt19937_64 random(20260322);
+    int mismatches = 0;
+    const auto mismatch = [&]() { return ++mismatches <= 10; };
+    for (int k = 0; k < 1 << 18; ++k) {
+        const double value = sampleNumber(random);
+        const std::string_view separator = k % 2 ? "," : ".";
+        const std::string text = numberToText(value, separator);
+        const std::string printed = cLibraryText(value, separator);
+        if (text != printed && mismatch()) {
+            ADD_FAILURE() << "numberToText of " << bitsOf(value) << ": " << text
+                          << " where the C library prints " << printed;
+        }
+
+        const std::string typed = sampleText(random);
+        const double read = textToNumber(typed);
+        const double expected = cLibraryReading(typed);
+        if (!sameBits(read, expected) && mismatch()) {
+            ADD_FAILURE() << "textToNumber of \"" << typed << "\": " << bitsOf(read)
+                          << " where the C library reads " << bitsOf(expected);
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
 }
 
 } // namespace

@@ -24,7 +24,7 @@ using namespace quillmark::test;
 
 namespace {
 
-const QColor kBlue(0, 0, 255);
+const QColor kPureBlue(0, 0, 255);
 const QColor kPurple(192, 0, 192);
 // Where the crosshair crosses no frame of these tests.
 const QPoint kAway(950, 490);
@@ -65,7 +65,7 @@ QString frameMismatch(const Form1& form, QRect frame, const QRegion& gone = {}) 
                 for (int x = rect.left(); x <= rect.right(); ++x) {
                     const QPoint at(x, y);
                     const bool blue = outline.contains(at) && !gone.contains(at);
-                    const QColor expected = blue ? kBlue : picture.pixelColor(at - origin);
+                    const QColor expected = blue ? kPureBlue : picture.pixelColor(at - origin);
                     const QPoint device = form.clientArea()->mapTo(&form, at) * ratio;
                     // Every device pixel the logical pixel covers.
                     for (int dy = 0; dy < int(ratio); ++dy) {
@@ -285,8 +285,8 @@ void CalibrationFrameTest::throughBothPressedCorners() {
         QTest::mouseClick(form->cmdMargine, Qt::LeftButton);
         press(*form, c.first);
         press(*form, c.second);
-        QCOMPARE_EQ(shownAt(*form, c.first), kBlue);
-        QCOMPARE_EQ(shownAt(*form, c.second), kBlue);
+        QCOMPARE_EQ(shownAt(*form, c.first), kPureBlue);
+        QCOMPARE_EQ(shownAt(*form, c.second), kPureBlue);
         const QString mismatch = frameMismatch(*form, QRect(QPoint(300, 28), QPoint(540, 148)));
         QVERIFY2(mismatch.isEmpty(), qPrintable(QString(c.name) + ": " + mismatch));
     }

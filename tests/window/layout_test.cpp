@@ -3,6 +3,7 @@
 
 // The window as it opens, and the keyboard: focus, tab walk, access keys, Enter and Esc.
 
+#include "desktop_integration.h"
 #include "drawing_surface.h"
 #include "line_shape.h"
 #include "picture_box.h"
@@ -118,6 +119,9 @@ QRect pixels(int left, int top, int width, int height) {
 class LayoutTest : public QObject {
     Q_OBJECT
 private slots:
+    // The program joins the desktop before it makes the window; the window's icon is the
+    // program's from then on.
+    void initTestCase() { joinDesktop(*qApp); }
     void startState();
     void linesAndPictureArea();
     void resizingMovesNothing();

@@ -8,7 +8,11 @@
 #include "office_fixture.h"
 #include "spreadsheet_export.h"
 
+#include <com/sun/star/awt/Rectangle.hpp>
+#include <com/sun/star/chart2/XChartDocument.hpp>
 #include <com/sun/star/frame/XModel.hpp>
+#include <com/sun/star/table/CellRangeAddress.hpp>
+#include <com/sun/star/table/XTableChartsSupplier.hpp>
 
 #include <gtest/gtest.h>
 
@@ -128,6 +132,50 @@ TEST(StartCenter, OnlyTheStartCenterIsNoSpreadsheet) {
     }));
     EXPECT_EQ(exportToActiveSheet(windowed.settings, kThreePoints).outcome,
               ExportOutcome::NoSpreadsheet);
+}
+
+// A chart opened for editing in the sheet with a double click is
+// the office's current document while the edit lasts. The export names the chart edit and
+// writes nothing; once the user leaves the chart with Esc, the same export writes.
+TEST(ChartEdit, RefusedNamingTheChartUntilTheUserLeavesIt) {
+    const auto pipe = uniquePipeName("chart_edit");
+    WindowedOffice windowed(pipe);
+    ASSERT_TRUE(windowed.shown);
+    std::string title;
+    {
+        OfficeClient client(pipe);
+        client.create("scalc");
+        title = client.currentTitle();
+        const auto sheet = client.currentSheet();
+        for (int row = 1; row <= 3; ++row) {
+            OfficeClient::write(sheet, row, 4, double(row));
+        }
+        const Reference<css::table::XTableChartsSupplier> charts(sheet, css::uno::UNO_QUERY_THROW);
+        const css::table::CellRangeAddress range(0, 3, 0, 3, 2);
+        charts->getCharts()->addNewByName(
+            rtl::OUString::createFromAscii("Chart"), css::awt::Rectangle(1000, 1000, 15000, 10000),
+            css::uno::Sequence<css::table::CellRangeAddress>(&range, 1), false, false);
+    }
+    const auto chartInFront = [](OfficeClient& client) {
+        return Reference<css::chart2::XChartDocument>(client.desktop()->getCurrentComponent(),
+                                                      css::uno::UNO_QUERY)
+            .is();
+    };
+    // A double click in the middle of the chart, wherever the toolbars leave the sheet.
+    typeInto(title, {"mousemove", "--window", "%1", "300", "350", "click", "--repeat", "2",
+                     "--delay", "100", "1"});
+    ASSERT_TRUE(waitFor(pipe, chartInFront));
+
+    const auto refused = exportToActiveSheet(windowed.settings, kThreePoints);
+    EXPECT_EQ(refused.outcome, ExportOutcome::ChartEditOpen);
+    EXPECT_EQ(refused.document, title);
+    {
+        OfficeClient client(pipe);
+        ASSERT_TRUE(chartInFront(client));
+    }
+    typeInto(title, {"key", "--delay", "300", "Escape", "Escape"});
+    ASSERT_TRUE(waitFor(pipe, [&](OfficeClient& client) { return !chartInFront(client); }));
+    EXPECT_EQ(exportToActiveSheet(windowed.settings, kThreePoints).outcome, ExportOutcome::Written);
 }
 
 struct EditCase {

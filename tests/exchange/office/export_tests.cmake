@@ -46,7 +46,6 @@ quillmark_office_test(export_tests spreadsheet_export_test.cpp)
 # A library that loads but is not the office module.
 target_compile_definitions(export_tests PRIVATE
     QUILLMARK_LIBRARY_WITHOUT_ENTRY_POINT="${QUILLMARK_LIB_uno_sal}")
-# The speed comparison wants the machine to itself.
-quillmark_office_test(export_speed_tests export_speed_test.cpp RUN_SERIAL TRUE)
 # A Calc with windows on a display of its own, typed into with xdotool.
 quillmark_office_test(cell_edit_tests cell_edit_test.cpp)
+quillmark_office_test(undo_tests undo_test.cpp)

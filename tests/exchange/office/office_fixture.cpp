@@ -4,6 +4,7 @@
 #include "office_fixture.h"
 
 #include "process_listing.h"
+#include "spreadsheet_export.h"
 #include "unix_socket.h"
 
 #include <com/sun/star/accessibility/AccessibleRole.hpp>
@@ -735,6 +736,23 @@ int holdOfficeHere(const std::string& pipeName) {
     } catch (const std::exception& error) {
         std::fprintf(stderr, "holding an office: %s\n", error.what());
     }
+    return 1;
+}
+
+int exportUntilKilledHere(const std::string& pipeName) {
+    ExportSettings settings;
+    settings.connection = connectionFor(pipeName);
+    settings.officeModule = QUILLMARK_OFFICE_MODULE;
+    settings.timeLimit = std::chrono::minutes(10);
+    settings.afterCellWritten = [](int row, int column) {
+        if (row == 3 && column == 1 && write(STDOUT_FILENO, "w", 1) == 1) {
+            for (;;) {
+                pause();
+            }
+        }
+    };
+    // The process is killed inside the export; coming back at all is the failure.
+    [[maybe_unused]] const auto report = exportToActiveSheet(settings, {{1, 2}, {3, 4}, {5, 6}});
     return 1;
 }
 

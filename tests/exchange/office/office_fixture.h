@@ -194,6 +194,13 @@ std::vector<pid_t> programsWithProfile(const std::string& profileUrl);
 inline constexpr std::string_view kHoldOfficeOption = "--hold-office";
 int holdOfficeHere(const std::string& pipeName);
 
+// Exports three points into the office on the pipe and, once the x value of row 3 is written,
+// writes a byte to standard output and waits to be killed, as a program killed in the middle
+// of an export. Only for test programs whose main hands kExportUntilKilledOption to
+// exportUntilKilledHere.
+inline constexpr std::string_view kExportUntilKilledOption = "--export-until-killed";
+int exportUntilKilledHere(const std::string& pipeName);
+
 // The test process's own UNO context.
 css::uno::Reference<css::uno::XComponentContext> clientContext();
 

@@ -16,6 +16,9 @@ int main(int argc, char** argv) {
     if (argc == 3 && argv[1] == quillmark::testing::kHoldOfficeOption) {
         return quillmark::testing::holdOfficeHere(argv[2]);
     }
+    if (argc == 3 && argv[1] == quillmark::testing::kExportUntilKilledOption) {
+        return quillmark::testing::exportUntilKilledHere(argv[2]);
+    }
     // A dying office must not take the test process with it.
     std::signal(SIGPIPE, SIG_IGN);
     ::testing::InitGoogleTest(&argc, argv);
