@@ -7,48 +7,41 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QMessageBox>
-#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
-#include <algorithm>
-#include <chrono>
+#include <utility>
 
 namespace quillmark {
-namespace {
 
-int millisecondsUntil(ExportJob::Clock::time_point until) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - ExportJob::Clock::now());
-    return static_cast<int>(std::max<long long>(left.count(), 0));
+ExportRunner::ExportRunner() {
+    worker_.setMaxThreadCount(1);
+    connect(&watcher_, &QFutureWatcherBase::finished, this, &ExportRunner::finish);
 }
 
-} // namespace
-
-ExportReport runExportTakingNoInput(const ExportSettings& settings,
-                                    std::vector<CapturedPoint> points) {
-    const InputBlocker blocker;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    std::optional<ExportReport> report;
-    {
-        // The loop outlives the job, which stops calling back before it goes; the timers go
-        // before the job they act on.
-        QEventLoop loop;
-        ExportJob job(settings, std::move(points), [&loop] {
-            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-        });
-        QObject timers;
-        // Precise: a coarse timer may fire a twentieth early.
-        QTimer::singleShot(millisecondsUntil(job.deadline()), Qt::PreciseTimer, &timers,
-                           [&job] { job.abort(); });
-        QTimer::singleShot(millisecondsUntil(job.deadline() + kAbortGrace), Qt::PreciseTimer,
-                           &timers, [&loop] { loop.quit(); });
-        if (!job.waitUntil(ExportJob::Clock::now())) {
-            loop.exec();
-        }
-        report = job.waitUntil(ExportJob::Clock::now());
+ExportRunner::~ExportRunner() {
+    if (blocker_) {
+        QApplication::restoreOverrideCursor();
     }
+}
+
+void ExportRunner::start(const ExportSettings& settings, std::vector<CapturedPoint> points,
+                         std::function<void(const ExportReport&)> ended) {
+    blocker_ = std::make_unique<InputBlocker>();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    ended_ = std::move(ended);
+    watcher_.setFuture(QtConcurrent::run(&worker_, [settings, points = std::move(points)] {
+        return exportToActiveSheet(settings, points);
+    }));
+}
+
+void ExportRunner::finish() {
+    const ExportReport report = watcher_.result();
+    blocker_.reset();
     QApplication::restoreOverrideCursor();
-    return report.value_or(ExportReport{ExportOutcome::NoAnswer, {}, {}});
+    // Taken out first: the window's action it carries ends when it goes, after the call.
+    const auto ended = std::exchange(ended_, nullptr);
+    ended(report);
 }
 
 void showExportFailure(QWidget* parent) {

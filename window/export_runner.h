@@ -2,20 +2,50 @@
 // Copyright (C) 2026 The Quillmark developers
 
 #pragma once
-// Runs the spreadsheet export without freezing the window's painting.
+// Runs the spreadsheet export off the window's thread and hands its report back to the window.
 
 #include "export_report.h"
 #include "spreadsheet_export.h"
+
+#include <QFutureWatcher>
+#include <QObject>
+#include <QThreadPool>
+
+#include <functional>
+#include <memory>
+#include <vector>
 
 class QWidget;
 
 namespace quillmark {
 
-// The export blocks on the office, so it runs on a worker thread while the window keeps
-// painting but drops all input from the user, exactly as if the call were made in place. The
-// window ends the export at its time limit, so that the user gets the window back in time.
-ExportReport runExportTakingNoInput(const ExportSettings& settings,
-                                    std::vector<CapturedPoint> points);
+class InputBlocker;
+
+// The export blocks on the office, so it runs on a worker while the window keeps painting and
+// drops the user's input, as if the call were made in place; the window's own event loop
+// goes on, so nothing waits inside a handler of the window. The export keeps to its own time
+// limit (exportToActiveSheet), so that the user gets the window back in time.
+class ExportRunner : public QObject {
+public:
+    ExportRunner();
+    // Waits for an export still under way, which ends within its bound; its report is dropped.
+    ~ExportRunner() override;
+    ExportRunner(const ExportRunner&) = delete;
+    ExportRunner& operator=(const ExportRunner&) = delete;
+
+    // Starts the export; from now until ended is called, on this thread and with the report,
+    // the window drops the user's input and shows the wait cursor. One export at a time.
+    void start(const ExportSettings& settings, std::vector<CapturedPoint> points,
+               std::function<void(const ExportReport&)> ended);
+
+private:
+    void finish();
+
+    QThreadPool worker_; // first in, last out: it waits for its export when the runner goes
+    QFutureWatcher<ExportReport> watcher_;
+    std::unique_ptr<InputBlocker> blocker_;
+    std::function<void(const ExportReport&)> ended_;
+};
 
 // The one message for every failed export: critical icon, one OK button, and no caption of
 // its own, so the box carries the application's name.

@@ -220,20 +220,23 @@ Form1::Form1(ExportSettings exportSettings, QWidget* parent)
     resize(twipsToPixels(15240), twipsToPixels(10710) + statusBar()->sizeHint().height());
     cmdImport->setFocus();
 
-    connect(cmdImport, &QPushButton::clicked, this, &Form1::cmdImport_Click);
-    connect(cmdMargine, &QPushButton::clicked, this, &Form1::cmdMargine_Click);
-    connect(cmdCollect, &QPushButton::clicked, this, &Form1::cmdCollect_Click);
-    connect(cmdExport, &QPushButton::clicked, this, &Form1::cmdExport_Click);
+    exports_ = std::make_unique<ExportRunner>();
+    // Each event handler runs to its end before the next event is taken, and an action that
+    // goes on after its handler (a load, the export) counts as running until it has ended.
+    actions_.onClick(cmdImport, this, &Form1::cmdImport_Click);
+    actions_.onClick(cmdMargine, this, &Form1::cmdMargine_Click);
+    actions_.onClick(cmdCollect, this, &Form1::cmdCollect_Click);
+    actions_.onClick(cmdExport, this, &Form1::cmdExport_Click);
     // The crosshair and the readouts change at every move; the screen shows one state a frame.
     new FramePacer(this, Image1);
 
-    connect(Image1, &PictureBox::pressed, this, &Form1::Image1_MouseDown);
-    connect(Image1, &PictureBox::moved, this, &Form1::Image1_MouseMove);
+    connect(Image1, &PictureBox::pressed, this, actions_.entry(this, &Form1::Image1_MouseDown));
+    connect(Image1, &PictureBox::moved, this, actions_.entry(this, &Form1::Image1_MouseMove));
 }
 
 Form1::~Form1() = default;
 
-void Form1::cmdImport_Click() {
+void Form1::cmdImport_Click(ActionGuard::Hold action) {
     // Made at the first import rather than at start: the dialog begins watching folders as
     // soon as it exists.
     if (cmd == nullptr) {
@@ -254,8 +257,13 @@ void Form1::cmdImport_Click() {
     const QString fileName = cmd->selectedFiles().constFirst();
     lastPictureFile_ = fileName;
     // The picture area changes only once the whole file is in; Esc on the way keeps the
-    // picture there was.
-    std::optional<PictureLoad> loaded = loads_->load(fileName);
+    // picture there was. The callback carries the action, which ends with the load.
+    loads_->start(fileName, [this, action, fileName](std::optional<PictureLoad> loaded) {
+        showLoadedPicture(fileName, std::move(loaded));
+    });
+}
+
+void Form1::showLoadedPicture(const QString& fileName, std::optional<PictureLoad> loaded) {
     if (!loaded) {
         statusBar()->showMessage(tr("Loading \u201c%1\u201d was stopped; the picture is unchanged.")
                                      .arg(QFileInfo(fileName).fileName()));
@@ -269,26 +277,30 @@ void Form1::cmdImport_Click() {
     statusBar()->clearMessage();
 }
 
-void Form1::cmdMargine_Click() {
+void Form1::cmdMargine_Click(ActionGuard::Hold) {
     apply(margines(state_));
 }
 
-void Form1::cmdCollect_Click() {
+void Form1::cmdCollect_Click(ActionGuard::Hold) {
     apply(collectData(state_,
                       RangeTexts{txtX[0]->text().toStdString(), txtX[1]->text().toStdString(),
                                  txtY[0]->text().toStdString(), txtY[1]->text().toStdString()}));
 }
 
-void Form1::cmdExport_Click() {
+void Form1::cmdExport_Click(ActionGuard::Hold action) {
     const auto points = capturedPoints(state_);
-    apply(reportExport(runExportTakingNoInput(exportSettings_, points), points, decimalSeparator_));
+    // The callback carries the action, which ends once the report is applied and its message
+    // closed: until then no action runs, and the state the points came from stands.
+    exports_->start(exportSettings_, points, [this, action, points](const ExportReport& report) {
+        apply(reportExport(report, points, decimalSeparator_));
+    });
 }
 
-void Form1::Image1_MouseDown(PicturePoint point) {
+void Form1::Image1_MouseDown(ActionGuard::Hold, PicturePoint point) {
     apply(pressPicture(state_, PressInput{point, axisKinds(), Image1->area(), decimalSeparator_}));
 }
 
-void Form1::Image1_MouseMove(PicturePoint point) {
+void Form1::Image1_MouseMove(ActionGuard::Hold, PicturePoint point) {
     apply(movePointer(state_, MoveInput{point, axisKinds(), Image1->area(), decimalSeparator_}));
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 // Form1: the one window, its controls, and the wiring of its six events to the core.
 
+#include "action_guard.h"
 #include "actions.h"
 #include "digitizer_state.h"
 #include "effect_applier.h"
@@ -25,6 +26,7 @@ class QPushButton;
 namespace quillmark {
 
 class DrawingSurface;
+class ExportRunner;
 class LineShape;
 class PictureBox;
 
@@ -36,6 +38,9 @@ public:
     ~Form1() override;
 
     const DigitizerState& state() const { return state_; }
+    // Whether an action is under way: a dialog or a message box open, a load or an export
+    // not yet ended. Tests wait for the window to take input again.
+    bool actionUnderWay() const { return actions_.underWay(); }
     // The open dialog, made at the first import and kept until the window goes.
     QFileDialog* fileDialog() const { return cmd; }
     QWidget* clientArea() const { return client; }
@@ -67,12 +72,14 @@ public:
     DrawingSurface* surface = nullptr;
 
 private:
-    void cmdImport_Click();
-    void cmdMargine_Click();
-    void cmdCollect_Click();
-    void cmdExport_Click();
-    void Image1_MouseDown(PicturePoint point);
-    void Image1_MouseMove(PicturePoint point);
+    // The six events, each entered through actions_ with the hold of its action.
+    void cmdImport_Click(ActionGuard::Hold action);
+    void cmdMargine_Click(ActionGuard::Hold action);
+    void cmdCollect_Click(ActionGuard::Hold action);
+    void cmdExport_Click(ActionGuard::Hold action);
+    void Image1_MouseDown(ActionGuard::Hold action, PicturePoint point);
+    void Image1_MouseMove(ActionGuard::Hold action, PicturePoint point);
+    void showLoadedPicture(const QString& fileName, std::optional<PictureLoad> loaded);
 
     AxisKinds axisKinds() const;
     void apply(const Effects& effects);
@@ -86,7 +93,10 @@ private:
     // The user's decimal separator, read once: every press and pointer move shows numbers,
     // and a failed export puts the points on the clipboard in the same form.
     std::string decimalSeparator_;
+    // Before the runners, so that it outlives the actions they carry.
+    ActionGuard actions_;
     std::unique_ptr<PictureLoadRunner> loads_;
+    std::unique_ptr<ExportRunner> exports_;
 };
 
 } // namespace quillmark

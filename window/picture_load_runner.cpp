@@ -7,12 +7,12 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
+#include <QPromise>
 #include <QStatusBar>
-#include <QThread>
-#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <utility>
 
 namespace quillmark {
 namespace {
@@ -20,12 +20,9 @@ namespace {
 // How long a load may take before the status line shows that it is under way.
 constexpr int kMomentMs = 300;
 constexpr int kProgressEveryMs = 100;
-
-// What the thread that loads and the thread that waits share; it lives as long as either.
-struct SharedLoad {
-    PictureLoadProgress progress;
-    std::optional<PictureLoad> result;
-};
+// Abandoned loads end at their decoder's next look at the stop flag; until then each keeps
+// its thread, and a new load must not queue behind them.
+constexpr int kMostLoadsAtOnce = 64;
 
 QString formText(const char* text) {
     return QCoreApplication::translate("Form1", text);
@@ -34,69 +31,74 @@ QString formText(const char* text) {
 } // namespace
 
 PictureLoadRunner::PictureLoadRunner(QStatusBar* statusLine, PictureLoader loader)
-    : statusLine_(statusLine), loader_(std::move(loader)) {}
+    : statusLine_(statusLine), loader_(std::move(loader)) {
+    workers_.setMaxThreadCount(kMostLoadsAtOnce);
+    connect(&progressTimer_, &QTimer::timeout, this, [this] {
+        progressTimer_.setInterval(kProgressEveryMs);
+        showProgress();
+    });
+}
 
 PictureLoadRunner::~PictureLoadRunner() {
-    for (QThread* thread : abandoned_) {
-        thread->wait();
-        delete thread;
+    if (progress_) {
+        progress_->stop = true; // the window goes: so does the load under way
     }
-}
-
-void PictureLoadRunner::forgetFinished() {
-    std::erase_if(abandoned_, [](QThread* thread) {
-        if (!thread->isFinished()) {
-            return false;
-        }
-        thread->wait();
-        delete thread;
-        return true;
-    });
-}
-
-std::optional<PictureLoad> PictureLoadRunner::load(const QString& fileName) {
-    forgetFinished();
-    auto shared = std::make_shared<SharedLoad>();
-    QThread* thread = QThread::create([shared, loader = loader_, fileName] {
-        shared->result = loader(fileName, shared->progress);
-    });
-    bool abandoned = false;
-    {
-        QEventLoop loop;
-        // Queued across threads, so the end of a load that finishes before the loop runs is
-        // not lost.
-        connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
-        const InputBlocker blocker([&] {
-            abandoned = true;
-            shared->progress.stop = true;
-            loop.quit();
-        });
-        QApplication::setOverrideCursor(Qt::BusyCursor);
-        QTimer progress;
-        connect(&progress, &QTimer::timeout, &loop, [&] {
-            progress.setInterval(kProgressEveryMs);
-            showProgress(fileName, shared->progress.permille);
-        });
-        progress.start(kMomentMs);
-        thread->start();
-        loop.exec();
+    if (blocker_) {
         QApplication::restoreOverrideCursor();
     }
-    if (abandoned && !thread->isFinished()) {
-        // It stops at its next look at the flag; its picture, if any, is dropped with it.
-        abandoned_.push_back(thread);
-        return std::nullopt;
-    }
-    thread->wait();
-    delete thread;
-    if (abandoned) {
-        return std::nullopt;
-    }
-    return std::move(shared->result);
 }
 
-void PictureLoadRunner::showProgress(const QString& fileName, int permille) {
-    const QString name = QFileInfo(fileName).fileName();
+void PictureLoadRunner::start(const QString& fileName, Ended ended) {
+    fileName_ = fileName;
+    ended_ = std::move(ended);
+    // The decoder writes the progress and reads the stop flag; the window does the opposite.
+    progress_ = std::make_shared<PictureLoadProgress>();
+    blocker_ = std::make_unique<InputBlocker>([this] { abandon(); });
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    progressTimer_.start(kMomentMs);
+    watcher_ = std::make_unique<QFutureWatcher<PictureLoad>>();
+    connect(watcher_.get(), &QFutureWatcherBase::finished, this,
+            [this] { finish(watcher_->future().takeResult()); });
+    watcher_->setFuture(
+        QtConcurrent::run(&workers_, [loader = loader_, fileName,
+                                      progress = progress_](QPromise<PictureLoad>& promise) {
+            // Abandoned before it could start: not even the file is opened.
+            if (!promise.isCanceled()) {
+                promise.addResult(loader(fileName, *progress));
+            }
+        }));
+}
+
+void PictureLoadRunner::abandon() {
+    if (!watcher_) {
+        return; // a second Esc before the first is handled
+    }
+    progress_->stop = true;
+    watcher_->cancel();
+    // Its picture, should it still come, goes with the load; the window learns of the end
+    // from its own event loop, not from inside the key's delivery.
+    watcher_.reset();
+    QMetaObject::invokeMethod(
+        this, [this] { finish(std::nullopt); }, Qt::QueuedConnection);
+}
+
+void PictureLoadRunner::finish(std::optional<PictureLoad> outcome) {
+    // The watcher goes after this call: it is the sender of the signal being handled.
+    if (watcher_) {
+        watcher_.release()->deleteLater();
+    }
+    progress_.reset();
+    progressTimer_.stop();
+    blocker_.reset();
+    QApplication::restoreOverrideCursor();
+    // Taken out first: the window's action it carries ends when it goes, after the call.
+    const Ended ended = std::exchange(ended_, nullptr);
+    ended(std::move(outcome));
+}
+
+void PictureLoadRunner::showProgress() {
+    const QString name = QFileInfo(fileName_).fileName();
+    const int permille = progress_->permille;
     statusLine_->showMessage(
         permille < 0 ? formText("Loading \u201c%1\u201d \u2026 Esc stops it.").arg(name)
                      : formText("Loading \u201c%1\u201d \u2026 %2 % \u2013 Esc stops it.")

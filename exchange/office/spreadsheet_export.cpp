@@ -189,16 +189,13 @@ struct ExportJob::State {
     std::mutex mutex;
     std::condition_variable ended;
     std::optional<ExportReport> report;
-    std::function<void()> finished;
 };
 
-ExportJob::ExportJob(ExportSettings settings, std::vector<CapturedPoint> points,
-                     std::function<void()> finished)
+ExportJob::ExportJob(ExportSettings settings, std::vector<CapturedPoint> points)
     : state_(std::make_shared<State>()) {
     state_->settings = std::move(settings);
     state_->points = std::move(points);
     state_->deadline = Clock::now() + state_->settings.timeLimit;
-    state_->finished = std::move(finished);
     // The worker holds a share of the state, so that it may outlive a job that let it go.
     worker_ = std::thread([state = state_] {
         const ExportSettings& settings = state->settings;
@@ -218,17 +215,10 @@ ExportJob::ExportJob(ExportSettings settings, std::vector<CapturedPoint> points,
         const std::lock_guard lock(state->mutex);
         state->report = report;
         state->ended.notify_all();
-        if (state->finished) {
-            state->finished();
-        }
     });
 }
 
 ExportJob::~ExportJob() {
-    {
-        const std::lock_guard lock(state_->mutex);
-        state_->finished = nullptr;
-    }
     if (!waitUntil(Clock::now())) {
         abort();
     }

@@ -9,7 +9,6 @@
 #include "export_settings.h"
 
 #include <chrono>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -34,10 +33,8 @@ class ExportJob {
 public:
     using Clock = std::chrono::steady_clock;
 
-    // Starts the export; finished, if given, is called on the export's thread once it has
-    // ended (and never after this job is gone).
-    ExportJob(ExportSettings settings, std::vector<CapturedPoint> points,
-              std::function<void()> finished = {});
+    // Starts the export.
+    ExportJob(ExportSettings settings, std::vector<CapturedPoint> points);
     // Aborts an export still running and lets it go after kAbortGrace, or at the latest
     // kAbortGrace after the time limit.
     ~ExportJob();
@@ -58,8 +55,10 @@ private:
     std::thread worker_;
 };
 
-// Runs one export and blocks the caller until it has ended: at the latest after the time
-// limit plus kAbortGrace. Safe from any thread; never throws.
+// Runs one export and blocks the caller until it has ended: the export is aborted at the time
+// limit, and one that has not come back kAbortGrace later fails with NoAnswer. The one place
+// that holds an export to its bound; the window calls it on a worker. Safe from any thread;
+// never throws.
 [[nodiscard]] ExportReport exportToActiveSheet(const ExportSettings& settings,
                                                const std::vector<CapturedPoint>& points);
 

@@ -138,14 +138,15 @@ private slots:
                 }
                 clock.start();
                 QTest::mouseClick(form.cmdExport, Qt::LeftButton);
-                const qint64 returnedAfter = clock.elapsed();
+                QVERIFY(test::untilIdle(form));
+                const qint64 endedAfter = clock.elapsed();
                 const std::string status = form.statusBar()->currentMessage().toStdString();
                 if (step.expected == ExportOutcome::Written) {
                     qInfo("%s, click %d: written after %lld ms", sequence.name, click,
-                          static_cast<long long>(returnedAfter));
+                          static_cast<long long>(endedAfter));
                     QVERIFY2(status.starts_with("Wrote 2 points into "), status.c_str());
                     QCOMPARE(QGuiApplication::clipboard()->text(), untouched);
-                    QVERIFY(returnedAfter < 5000);
+                    QVERIFY(endedAfter < 5000);
                 } else {
                     qInfo("%s, click %d: message after %lld ms", sequence.name, click,
                           static_cast<long long>(messageAfter));

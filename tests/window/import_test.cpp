@@ -278,7 +278,7 @@ void ImportTest::openButtonTakesATypedNameOfAnyFormat() {
         }
     });
     QTest::mouseClick(form->cmdImport, Qt::LeftButton);
-    QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+    QVERIFY(untilIdle(*form));
     QVERIFY(openEnabled);
     QCOMPARE(form->Image1->size(), QSize(1200, 900));
 }

@@ -118,6 +118,13 @@ inline void typeAndAccept(QFileDialog* dialog, const QString& path) {
     }
 }
 
+// Waits until the window takes input again: its dialog or message box closed, its picture
+// load or export ended; false when it did not within timeoutMs.
+inline bool untilIdle(const Form1& form, int timeoutMs = 10000) {
+    return QTest::qWaitFor([&form] { return !form.actionUnderWay(); }, timeoutMs);
+}
+
+// Through the dialog, up to the end of the load.
 inline void importThroughDialog(Form1& form, const QString& path) {
     answerNextModal([path](QWidget* modal) {
         if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
@@ -127,6 +134,7 @@ inline void importThroughDialog(Form1& form, const QString& path) {
         }
     });
     QTest::mouseClick(form.cmdImport, Qt::LeftButton);
+    static_cast<void>(untilIdle(form)); // the checks after tell a load that never ended
 }
 
 // What the window shows, in device pixels: the window's own image, which the toolkit

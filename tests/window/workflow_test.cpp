@@ -263,6 +263,7 @@ void WorkflowTest::userDecimalSeparator() {
     answerNextModal(
         [](QWidget* modal) { QMetaObject::invokeMethod(modal, "reject", Qt::QueuedConnection); });
     QTest::mouseClick(form->cmdExport, Qt::LeftButton);
+    QVERIFY(untilIdle(*form));
     QCOMPARE(QGuiApplication::clipboard()->text(),
              QString("x\ty\n%1\t62,5\n").arg(form->txtX[2]->text()));
 }
