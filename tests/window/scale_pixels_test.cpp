@@ -166,8 +166,9 @@ QRect frameThrough(const Form1& form, QPoint a, QPoint b) {
 }
 
 std::string readout(const Form1& form, PicturePoint point, Axis axis) {
-    const MoveInput input{point, AxisKinds{}, form.Image1->area(),
-                          QLocale().decimalPoint().toStdString()};
+    // The input only views the separator, so the text must outlive it.
+    const std::string separator = QLocale().decimalPoint().toStdString();
+    const MoveInput input{point, AxisKinds{}, form.Image1->area(), separator};
     for (const Effect& effect : movePointer(form.state(), input)) {
         if (const auto* set = std::get_if<SetReadout>(&effect); set && set->axis == axis) {
             return set->text;
