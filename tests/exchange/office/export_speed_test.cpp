@@ -42,9 +42,7 @@ TEST(ExportSpeed, HundredPointsCostAtMostOnePointThreeBareWritesPlusTheConnect) 
     const auto pipe = uniquePipeName("speed");
     Office office(pipe);
     OfficeClient(pipe).create("scalc");
-    ExportSettings settings;
-    settings.connection = connectionFor(pipe);
-    settings.officeModule = QUILLMARK_OFFICE_MODULE;
+    auto settings = exportSettingsFor(pipe);
     std::vector<CapturedPoint> points;
     for (int k = 1; k <= 100; ++k) {
         points.push_back({k * 0.25, k / 7.0});

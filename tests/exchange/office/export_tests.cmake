@@ -51,3 +51,4 @@ quillmark_office_test(export_speed_tests export_speed_test.cpp RUN_SERIAL TRUE)
 # A Calc with windows on a display of its own, typed into with xdotool.
 quillmark_office_test(cell_edit_tests cell_edit_test.cpp)
 quillmark_office_test(undo_tests undo_test.cpp)
+quillmark_office_test(several_offices_tests several_offices_test.cpp)

@@ -70,13 +70,6 @@ std::vector<CapturedPoint> fullStore() {
     return points;
 }
 
-ExportSettings settingsFor(const std::string& pipe) {
-    ExportSettings settings;
-    settings.connection = connectionFor(pipe);
-    settings.officeModule = QUILLMARK_OFFICE_MODULE;
-    return settings;
-}
-
 // Row 1 holds the headings as texts, row k + 1 point k as numbers.
 void expectExported(const Reference<css::sheet::XSpreadsheet>& sheet,
                     const std::vector<CapturedPoint>& points) {
@@ -114,7 +107,8 @@ TEST(SpreadsheetExport, WritesHeadingsAndUnroundedNumbersAndNothingElse) {
             OfficeClient::write(sheet, below, 1, std::string("below"));
         }
 
-        ASSERT_EQ(exportToActiveSheet(settingsFor(pipe), points).outcome, ExportOutcome::Written);
+        ASSERT_EQ(exportToActiveSheet(exportSettingsFor(pipe), points).outcome,
+                  ExportOutcome::Written);
 
         OfficeClient client(pipe);
         const auto sheet = client.currentSheet();
@@ -133,8 +127,8 @@ TEST(SpreadsheetExport, SecondExportWithFewerPointsLeavesTheLowerRows) {
     const std::vector<CapturedPoint> first = {{1, 2}, {3, 4}, {5, 6}, {7, 8}};
     const std::vector<CapturedPoint> second = {{-1.5, -2.5}};
 
-    ASSERT_EQ(exportToActiveSheet(settingsFor(pipe), first).outcome, ExportOutcome::Written);
-    ASSERT_EQ(exportToActiveSheet(settingsFor(pipe), second).outcome, ExportOutcome::Written);
+    ASSERT_EQ(exportToActiveSheet(exportSettingsFor(pipe), first).outcome, ExportOutcome::Written);
+    ASSERT_EQ(exportToActiveSheet(exportSettingsFor(pipe), second).outcome, ExportOutcome::Written);
 
     OfficeClient client(pipe);
     const auto sheet = client.currentSheet();
@@ -153,7 +147,7 @@ TEST(SpreadsheetExport, WithoutItsOfficeModuleFailsAtOnceAndSendsNothing) {
                                    QUILLMARK_LIBRARY_WITHOUT_ENTRY_POINT};
     for (const char* module : modules) {
         SCOPED_TRACE(module);
-        auto settings = settingsFor(pipe);
+        auto settings = exportSettingsFor(pipe);
         settings.officeModule = module;
         const auto start = Clock::now();
         EXPECT_EQ(exportToActiveSheet(settings, kThreePoints),
@@ -162,7 +156,8 @@ TEST(SpreadsheetExport, WithoutItsOfficeModuleFailsAtOnceAndSendsNothing) {
         OfficeClient client(pipe);
         EXPECT_EQ(OfficeClient::read(client.currentSheet(), 1, 1), CellContent(Empty{}));
     }
-    ASSERT_EQ(exportToActiveSheet(settingsFor(pipe), kThreePoints).outcome, ExportOutcome::Written);
+    ASSERT_EQ(exportToActiveSheet(exportSettingsFor(pipe), kThreePoints).outcome,
+              ExportOutcome::Written);
     OfficeClient client(pipe);
     expectExported(client.currentSheet(), kThreePoints);
 }
@@ -172,7 +167,7 @@ TEST(SpreadsheetExport, AsksTheUsersRunningOfficeToAcceptThePipeWithoutANewWindo
     const auto pipe = uniquePipeName("attach");
     PrivateDisplay display;
     Office office(pipe, {.acceptPipe = false, .display = &display});
-    auto settings = settingsFor(pipe);
+    auto settings = exportSettingsFor(pipe);
     settings.considerOffice = [&](std::string_view url) { return url == office.profileUrl(); };
 
     // The office takes requests once its single-instance pipe listens; its spreadsheet
@@ -285,7 +280,7 @@ TEST(SpreadsheetExport, NamesTheUsersOfficeInASandboxAndNeitherAsksNorStartsOne)
         SCOPED_TRACE(name);
         const auto pipe = uniquePipeName("sandboxed");
         Office office(uniquePipeName("sandbox_setup"), {.acceptPipe = false, .sandbox = sandbox});
-        auto settings = settingsFor(pipe);
+        auto settings = exportSettingsFor(pipe);
         settings.considerOffice = [&](std::string_view url) { return url == office.profileUrl(); };
 
         // The office replaces its process once on its first start: between the two there is
@@ -509,7 +504,7 @@ TEST_P(ExportFailure, FailsInTimeKeepsEarlierCellsAndALaterExportSucceeds) {
         }
     }
 
-    auto settings = settingsFor(pipe);
+    auto settings = exportSettingsFor(pipe);
     // Other offices of this user run on the machine: only the test's own may be asked to
     // accept the pipe, and with no office of its own there is none.
     settings.considerOffice = [&](std::string_view url) {

@@ -87,13 +87,6 @@ void arrange(OfficeClient& client) {
     OfficeClient::write(sheet, 5, 4, 7.0);
 }
 
-ExportSettings settingsFor(const std::string& pipe) {
-    ExportSettings settings;
-    settings.connection = connectionFor(pipe);
-    settings.officeModule = QUILLMARK_OFFICE_MODULE;
-    return settings;
-}
-
 std::vector<CapturedPoint> pointsFor(int count) {
     std::vector<CapturedPoint> points;
     for (int k = 1; k <= count; ++k) {
@@ -123,7 +116,7 @@ TEST(ExportUndo, OneUndoTakesTheWholeExportBackAndRedoPutsItBack) {
             arrange(client);
             before = snapshot(client, 102);
         }
-        ASSERT_EQ(exportToActiveSheet(settingsFor(pipe), pointsFor(count)).outcome,
+        ASSERT_EQ(exportToActiveSheet(exportSettingsFor(pipe), pointsFor(count)).outcome,
                   ExportOutcome::Written);
 
         OfficeClient client(pipe);
@@ -191,7 +184,7 @@ TEST(ExportUndo, AStepLeftOpenByABrokenExportIsClosedByTheNextExport) {
         if (breakOff == BreakOff::ProgramKilled) {
             exportAndKillTheProgram(pipe);
         } else {
-            auto settings = settingsFor(pipe);
+            auto settings = exportSettingsFor(pipe);
             settings.afterCellWritten = [&](int row, int column) {
                 if (row == 3 && column == 1) {
                     office.stop();
@@ -211,7 +204,7 @@ TEST(ExportUndo, AStepLeftOpenByABrokenExportIsClosedByTheNextExport) {
                 << "what the broken export wrote stays";
         }
 
-        ASSERT_EQ(exportToActiveSheet(settingsFor(pipe), pointsFor(4)).outcome,
+        ASSERT_EQ(exportToActiveSheet(exportSettingsFor(pipe), pointsFor(4)).outcome,
                   ExportOutcome::Written);
         OfficeClient client(pipe);
         const auto undo = undoOf(client);
