@@ -30,8 +30,10 @@
 #include <rtl/bootstrap.hxx>
 #include <rtl/ustring.hxx>
 
+#include <chrono>
 #include <mutex>
 #include <string_view>
+#include <thread>
 
 namespace quillmark {
 namespace {
@@ -89,7 +91,8 @@ OUString undoTitle(std::size_t pointCount) {
 // single steps of their own.
 class UndoStep {
 public:
-    UndoStep(const Reference<css::frame::XModel>& model, std::size_t pointCount) {
+    UndoStep(const Reference<css::frame::XModel>& model, std::size_t pointCount, UnixSocket& socket)
+        : socket_(socket) {
         const Reference<css::document::XUndoManagerSupplier> supplier(model, UNO_QUERY);
         try {
             const auto undo = supplier.is() ? supplier->getUndoManager() : nullptr;
@@ -97,15 +100,17 @@ public:
                 closeLeftOpen(undo);
                 undo->enterUndoContext(undoTitle(pointCount));
                 undo_ = undo;
+                socket.setLastWords([undo, &socket] { leaveBeforeTheCut(undo, socket); });
             }
         } catch (const css::uno::Exception&) {
         }
     }
     // Also after a failure, as long as the office still answers: a step left open would take
-    // in the user's next edits and refuse every Undo.
+    // in the user's next edits and refuse every Undo. Not when an abort has already sent the
+    // step's end.
     ~UndoStep() {
         try {
-            if (undo_.is()) {
+            if (undo_.is() && socket_.takeLastWords()) {
                 undo_->leaveUndoContext();
             }
         } catch (...) {
@@ -129,6 +134,26 @@ private:
         }
     }
 
+    // An abort cuts the link while the export waits for an office that has stopped answering:
+    // the step's end goes out first, from a thread of its own, since its answer never comes
+    // before the cut. The office reads it once it resumes and closes the step. The wait for the
+    // message to be sent is short and bounded, within the abort's grace.
+    static void leaveBeforeTheCut(const Reference<css::document::XUndoManager>& undo,
+                                  const UnixSocket& socket) {
+        const unsigned before = socket.sent();
+        std::thread([undo] {
+            try {
+                undo->leaveUndoContext();
+            } catch (...) {
+            }
+        }).detach();
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+        while (socket.sent() == before && std::chrono::steady_clock::now() < limit) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    UnixSocket& socket_;
     Reference<css::document::XUndoManager> undo_;
 };
 
@@ -144,8 +169,8 @@ Reference<css::sheet::XSpreadsheetDocument> chartHost(const Reference<css::frame
 // All calls into the office, in order; any exception ends them. The report carries the
 // document's and sheet's names as soon as they are known.
 void writeCells(const ExportSettings& settings, const std::vector<CapturedPoint>& points,
-                const Reference<css::bridge::XBridge>& bridge, const OUString& object,
-                ExportReport& report) {
+                const Reference<css::bridge::XBridge>& bridge, UnixSocket& socket,
+                const OUString& object, ExportReport& report) {
     report.outcome = ExportOutcome::ConnectionLost;
     const Reference<css::uno::XComponentContext> remote(bridge->getInstance(object),
                                                         UNO_QUERY_THROW);
@@ -219,7 +244,7 @@ void writeCells(const ExportSettings& settings, const std::vector<CapturedPoint>
         written(row, column);
     };
 
-    const UndoStep step(model, points.size());
+    const UndoStep step(model, points.size(), socket);
     writeText(1, 1, "x");
     writeText(1, 2, "y");
     report.rowsWritten = 1;
@@ -247,7 +272,7 @@ extern "C" void quillmark_office_write_cells(const quillmark::ExportSettings& se
                                 ->createBridge(OUString(), toOUString(protocol),
                                                new SocketConnection(socket), nullptr);
         link.set(bridge, UNO_QUERY);
-        writeCells(settings, points, bridge, toOUString(object), report);
+        writeCells(settings, points, bridge, *socket, toOUString(object), report);
     } catch (...) {
         // Everything already written stays.
     }
