@@ -4,7 +4,8 @@
 
 # Measures the program against the floor programs, side by side in one run, under its own
 # Xvfb: CPU per pointer move during capture, start to mapped window, picture decode and load
-# times, the longest stall of the window during a load, and memory. Prints one table.
+# times, the longest stall of the window during a load, memory, and the export against a local
+# office. Prints one table.
 #
 #   bash bench/run.sh            (BENCH_DISPLAY=:N picks the display, BENCH_ROUNDS the rounds
 #                                 of the loads, BENCH_MOVE_ROUNDS those of moves and start-up)
@@ -17,7 +18,7 @@ bash "$top/scripts/ensure-packages.sh" "$top/bench/packages.txt"
 build="$top/build"
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMARK_BENCH=ON >/dev/null
 cmake --build "$build" -j "${BENCH_JOBS:-$(nproc)}" --target quillmark floor_window driver decode_time \
-    make_pictures move_cost >/dev/null
+    make_pictures move_cost export_cost >/dev/null
 app="$build/app/quillmark"
 floor="$build/bench/floor_window"
 driver="$build/bench/driver"
@@ -96,6 +97,10 @@ row "CPU per pointer move during capture (µs)" "$a" "$f (mouse tracking, one la
 # screen's refresh taken out: what one painted move costs.
 read -r a f _ <<<"$("$build/bench/move_cost" "$pictures/chart-1000x700.png" 2000 "$move_rounds")"
 row "CPU per painted move, every move painted, inside one process (µs)" "$a" "$f (the same floor widget)" "$(ratio "$a" "$f")"
+# The same on a screen of 1.5 device pixels to the logical one, the floor at that scale too:
+# the picture, the crosshair and the frame are then placed on device pixels of their own.
+read -r a f _ <<<"$(QT_SCALE_FACTOR=1.5 "$build/bench/move_cost" "$pictures/chart-1000x700.png" 2000 "$move_rounds")"
+row "CPU per painted move at scale 1.5, inside one process (µs)" "$a" "$f (the same floor widget at 1.5)" "$(ratio "$a" "$f")"
 
 # Start to mapped window.
 app_start=() floor_start=()
@@ -168,3 +173,9 @@ for name in "${order[@]}"; do
     row "$name peak RSS / held RSS (MB)" "$peak / $held" "$floor_rss (window + $bpp B/pixel)" \
         "$(ratio "$peak" "$floor_rss") / $(ratio "$held" "$floor_rss"); held $held_bpp B/pixel"
 done
+
+# The export into a headless office of its own, against the connect and the bare cell writes of
+# one UNO client in the same run: what the export adds to the office's own cost.
+read -r e f w c <<<"$("$build/bench/export_cost" "${BENCH_EXPORT_ROUNDS:-7}")"
+row "100-point export into a local office (ms)" "$e" \
+    "$f (connect $c + 202 bare cell writes of $w)" "$(ratio "$e" "$f")"

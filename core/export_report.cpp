@@ -87,6 +87,19 @@ std::string failureText(const ExportReport& report, std::size_t pointCount) {
     case ExportOutcome::SeveralOffices:
         return "Two LibreOffice programs are running: nothing was written, as Quillmark cannot "
                "tell which you use. Close one and export again.";
+    case ExportOutcome::NoOfficeModule:
+        return "Quillmark's LibreOffice module is missing or broken: reinstall Quillmark and "
+               "export again.";
+    case ExportOutcome::BadAddress:
+        return "Quillmark's address for LibreOffice is not valid: reinstall Quillmark and export "
+               "again.";
+    case ExportOutcome::ProgramFault:
+        if (partly) {
+            return "Quillmark failed after " + rowsOf(report, pointCount) +
+                   ": check the spreadsheet, export again and report the fault if it recurs.";
+        }
+        return "Quillmark failed in the export: export again, and report the fault if it "
+               "recurs.";
     }
     return {};
 }

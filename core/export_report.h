@@ -34,6 +34,12 @@ enum class ExportOutcome {
     ChartEditOpen,  // a chart in the spreadsheet is being edited in place: nothing was written
     SeveralOffices, // several LibreOffice programs run and none is plainly the one the user works
                     // in: nothing was sent
+
+    // Faults of this installation or of the program itself, not of the office: nothing was
+    // sent, or the export ended on an error of its own.
+    NoOfficeModule, // the module that holds the calls into the office is missing or does not load
+    BadAddress,     // the office's pipe address the program was given does not parse
+    ProgramFault,   // an error inside the program ended the export
 };
 
 // The outcome of one export with the names the user knows the target by.

@@ -5,6 +5,7 @@
 
 #include "caption_fit.h"
 #include "drawing_surface.h"
+#include "export_log.h"
 #include "export_runner.h"
 #include "frame_pacer.h"
 #include "line_shape.h"
@@ -107,7 +108,7 @@ WindowPoint twipsPoint(float x, float y) {
 } // namespace
 
 Form1::Form1(ExportSettings exportSettings, QWidget* parent)
-    : QMainWindow(parent), exportSettings_(std::move(exportSettings)),
+    : QMainWindow(parent), exportSettings_(withExportLog(std::move(exportSettings))),
       decimalSeparator_(QLocale().decimalPoint().toStdString()) {
     setObjectName("Form1");
     setWindowTitle(tr("Quillmark"));

@@ -3,6 +3,7 @@
 
 #include "line_shape.h"
 
+#include "device_pixels.h"
 #include "twips.h"
 
 #include <QPaintEvent>
@@ -25,28 +26,46 @@ QColor LineShape::colour() const {
 void LineShape::setEnds(WindowPoint from, WindowPoint to) {
     from_ = from;
     to_ = to;
-    const QPoint a = pixelsOf(from);
-    const QPoint b = pixelsOf(to);
-    // Like the platform's line drawing, the end point itself is left out; a line of no
-    // length still shows its one pixel.
-    const int width = std::max(std::abs(b.x() - a.x()), 1);
-    const int height = std::max(std::abs(b.y() - a.y()), 1);
-    // A level or upright line fills its whole rectangle, so what lies beneath it need not be
-    // painted where it lands.
-    setAttribute(Qt::WA_OpaquePaintEvent, width == 1 || height == 1);
-    setGeometry(std::min(a.x(), b.x()), std::min(a.y(), b.y()), width, height);
+    // The end points are given in the parent's twips.
+    const DeviceGrid grid(*parentWidget());
+    const QPoint a = grid.pixelOf(from);
+    const QPoint b = grid.pixelOf(to);
+    if (a.x() == b.x() || a.y() == b.y()) {
+        // A level or upright line: the device pixels from one end to the other, the end
+        // point itself left out as the platform's line drawing does, and at least one
+        // line width long, so that a line of no length still shows.
+        const int width = grid.lineWidth();
+        const QPoint start(std::min(a.x(), b.x()), std::min(a.y(), b.y()));
+        devicePixels_ = QRect(start.x(), start.y(), std::max(std::abs(b.x() - a.x()), width),
+                              std::max(std::abs(b.y() - a.y()), width));
+        const QRect cover = grid.coverOf(devicePixels_);
+        // Where the line fills its whole rectangle, what lies beneath need not be painted
+        // where it lands.
+        setAttribute(Qt::WA_OpaquePaintEvent, grid.fills(cover, devicePixels_));
+        setGeometry(cover);
+        return;
+    }
+    devicePixels_ = QRect();
+    const QPoint p = pixelsOf(from);
+    const QPoint q = pixelsOf(to);
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    setGeometry(std::min(p.x(), q.x()), std::min(p.y(), q.y()),
+                std::max(std::abs(q.x() - p.x()), 1), std::max(std::abs(q.y() - p.y()), 1));
 }
 
 void LineShape::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    if (width() == 1 || height() == 1) {
+    if (testAttribute(Qt::WA_OpaquePaintEvent)) {
         painter.fillRect(rect(), colour());
         return;
     }
+    if (!devicePixels_.isNull()) {
+        DeviceGrid(*this).paintInDevicePixels(painter);
+        painter.fillRect(devicePixels_, colour());
+        return;
+    }
     painter.setPen(QPen(colour(), 1));
-    const QPoint a = pixelsOf(from_) - pos();
-    const QPoint b = pixelsOf(to_) - pos();
-    painter.drawLine(a, b);
+    painter.drawLine(pixelsOf(from_) - pos(), pixelsOf(to_) - pos());
 }
 
 } // namespace quillmark

@@ -7,6 +7,7 @@
 #include "geometry.h"
 
 #include <QColor>
+#include <QRect>
 #include <QWidget>
 
 namespace quillmark {
@@ -18,7 +19,8 @@ public:
     explicit LineShape(QWidget* parent, QColor colour = {});
 
     // End points in window twips; the widget shrinks to the pixels the line covers, so that
-    // moving it repaints only the strip it leaves and the strip it enters.
+    // moving it repaints only the strip it leaves and the strip it enters. A level or
+    // upright line is drawn on the window's device pixels that hold its end points.
     void setEnds(WindowPoint from, WindowPoint to);
     WindowPoint from() const { return from_; }
     WindowPoint to() const { return to_; }
@@ -31,6 +33,8 @@ private:
     QColor colour_;
     WindowPoint from_;
     WindowPoint to_;
+    // A level or upright line's device pixels in the window's image; null for a slanted one.
+    QRect devicePixels_;
 };
 
 } // namespace quillmark

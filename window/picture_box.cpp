@@ -3,19 +3,37 @@
 
 #include "picture_box.h"
 
-#include <QBackingStore>
+#include "device_pixels.h"
+
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
 namespace quillmark {
 namespace {
 
-PicturePoint twipsOf(const QMouseEvent* event) {
-    const QPointF at = event->position();
-    return {static_cast<float>(at.x()) * kTwipsPerPixel,
-            static_cast<float>(at.y()) * kTwipsPerPixel};
+// Qt 6.4 hands a widget the pointer's position rounded to whole logical pixels and keeps
+// the fraction a screen of two or 1.25 device pixels to the logical one resolves only in
+// the position within the window. That one is taken whenever it agrees with the widget's
+// own; an event not from the window system may carry the widget's position twice.
+PicturePoint twipsOf(const QWidget& widget, const QMouseEvent* event) {
+    const QPointF inWindow =
+        event->scenePosition() - QPointF(widget.mapTo(widget.window(), QPoint(0, 0)));
+    const QPointF rounded = event->position();
+    const bool agrees =
+        std::abs(inWindow.x() - rounded.x()) <= 0.5 && std::abs(inWindow.y() - rounded.y()) <= 0.5;
+    const QPointF at = agrees ? inWindow : rounded;
+    return {static_cast<float>(at.x() * kTwipsPerPixel),
+            static_cast<float>(at.y() * kTwipsPerPixel)};
 }
+
+// The strip buffer stays no larger than a window's worth, whatever a grab of the whole
+// picture asks for.
+constexpr size_t kMostKept = size_t(1) << 22;
 
 bool paintsDirectly(QImage::Format format) {
     return format == QImage::Format_RGB32 || format == QImage::Format_ARGB32_Premultiplied;
@@ -51,72 +69,81 @@ PictureArea PictureBox::area() const {
 }
 
 void PictureBox::paintEvent(QPaintEvent* event) {
-    if (picture_.isNull() || paintIntoWindowImage(event->region())) {
+    if (picture_.isNull()) {
         return;
     }
     QPainter painter(this);
-    // One picture pixel to one logical pixel whatever the screen's pixel ratio; only the
-    // exposed rectangles are converted and drawn, so a crosshair move costs two thin strips.
-    // Each is drawn clipped to itself alone: under a clip of several rectangles the raster
-    // engine fills a tall strip span by span, handing the spans to other threads.
-    for (const QRect& exposed : event->region()) {
-        const QRect part = exposed.intersected(picture_.rect());
-        if (part.isEmpty()) {
+    const DeviceGrid grid(*this);
+    const QRegion devicePixels = grid.pixelsPainted(painter, event->region());
+    grid.paintInDevicePixels(painter);
+    // Only the exposed rectangles are converted and drawn, so a crosshair move costs two
+    // thin strips. Each is drawn exactly over the device pixels Qt paints for it and
+    // clipped to itself alone: under a clip of several rectangles the raster engine fills
+    // a tall strip span by span, handing the spans to other threads.
+    const QRect picture = grid.pixelsUnder(picture_.rect());
+    for (const QRect& exposed : devicePixels) {
+        const QRect device = exposed.intersected(picture);
+        if (device.isEmpty()) {
             continue;
         }
-        painter.setClipRect(part, Qt::ReplaceClip);
+        painter.setClipRect(device, Qt::ReplaceClip);
+        if (grid.ratio() != 1) {
+            painter.drawImage(device.topLeft(), screenStrip(device, grid));
+            continue;
+        }
+        const QRect part = device.translated(-mapTo(window(), QPoint(0, 0)));
         if (paintsDirectly(picture_.format())) {
-            painter.drawImage(part.topLeft(), picture_, part);
+            painter.drawImage(device.topLeft(), picture_, part);
         } else {
-            painter.drawImage(part.topLeft(), screenStrip(part));
+            painter.drawImage(device.topLeft(), screenStrip(part));
         }
     }
 }
 
-// A colour or grey picture is converted straight into the window's own image where it can
-// be: a crosshair move exposes two thin strips, and a painter, even for a strip, costs more
-// than its pixels. That takes the window's image at one pixel per logical pixel, in a 32-bit
-// format, painted in place rather than grabbed; anything else goes through a painter.
-bool PictureBox::paintIntoWindowImage(const QRegion& region) {
-    if (!convertsByHand(picture_.format()) || sharedPainter() != nullptr) {
-        return false;
-    }
-    QPoint offset;
-    QPaintDevice* const device = redirected(&offset);
-    QBackingStore* const store = backingStore();
-    if (device == nullptr || store == nullptr || device != store->paintDevice() ||
-        device->devType() != QInternal::Image) {
-        return false;
-    }
-    auto& image = *static_cast<QImage*>(device);
-    if (image.devicePixelRatio() != 1.0 ||
-        (image.format() != QImage::Format_RGB32 &&
-         image.format() != QImage::Format_ARGB32_Premultiplied)) {
-        return false;
-    }
-    // The image's pixel (x, y) shows this widget's pixel (x, y) + offset.
-    const QRect inImage = image.rect().translated(offset);
-    const qsizetype pixelsPerLine = image.bytesPerLine() / 4;
-    for (const QRect& exposed : region) {
-        const QRect part = exposed.intersected(picture_.rect()).intersected(inImage);
-        if (part.isEmpty()) {
-            continue;
+// The device pixels given, in the window's image, as the picture shows them: each shows the
+// picture pixel under its centre, so that a picture pixel covers ratio x ratio device
+// pixels by nearest neighbour. Colour and grey pictures are converted pixel by pixel into a
+// buffer kept from one paint to the next: a crosshair strip is a few hundred pixels, and a
+// copy and a conversion through QImage would cost more than the pixels.
+QImage PictureBox::screenStrip(const QRect& device, const DeviceGrid& grid) {
+    const auto picturePixels = [&](int first, int count, int origin, int last) {
+        std::vector<int> at(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            const double centre = (first + i + 0.5) / grid.ratio() - origin;
+            at[size_t(i)] = std::clamp(static_cast<int>(std::floor(centre)), 0, last);
         }
-        auto* const line = reinterpret_cast<quint32*>(image.scanLine(part.top() - offset.y()));
-        convertPart(part, line + (part.left() - offset.x()), pixelsPerLine);
+        return at;
+    };
+    const QPoint origin = mapTo(window(), QPoint(0, 0));
+    const std::vector<int> columns =
+        picturePixels(device.left(), device.width(), origin.x(), picture_.width() - 1);
+    const std::vector<int> rows =
+        picturePixels(device.top(), device.height(), origin.y(), picture_.height() - 1);
+    const QRect part(QPoint(columns.front(), rows.front()), QPoint(columns.back(), rows.back()));
+    // Sampled where it is held, unless its format is one of those converted through QImage.
+    const bool held = convertsByHand(picture_.format()) || paintsDirectly(picture_.format());
+    const QImage source = held ? picture_ : screenStrip(part);
+    const QPoint shift = held ? QPoint() : part.topLeft();
+    const QImage::Format format =
+        source.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    const size_t pixels = size_t(device.width()) * size_t(device.height());
+    if (pixels > kMostKept) {
+        QImage strip(device.size(), format);
+        sample(source, columns, rows, shift, reinterpret_cast<quint32*>(strip.bits()));
+        return strip;
     }
-    return true;
+    if (strip_.size() < pixels) {
+        strip_.resize(pixels);
+    }
+    sample(source, columns, rows, shift, strip_.data());
+    return QImage(reinterpret_cast<const uchar*>(strip_.data()), device.width(), device.height(),
+                  device.width() * 4, format);
 }
 
-// The part of the picture in the screen's format. Colour and grey pictures are converted
-// pixel by pixel into a buffer kept from one paint to the next: a crosshair strip is a few
-// hundred pixels, and a copy and a conversion through QImage would cost more than the pixels.
+// The part of the picture in the screen's format, one picture pixel to one device pixel.
 QImage PictureBox::screenStrip(const QRect& part) {
     const QImage::Format format = picture_.format();
     const size_t pixels = size_t(part.width()) * size_t(part.height());
-    // The buffer stays no larger than a window's worth, whatever a grab of the whole
-    // picture asks for.
-    constexpr size_t kMostKept = size_t(1) << 22;
     if (!convertsByHand(format) || pixels > kMostKept) {
         return picture_.copy(part).convertToFormat(picture_.hasAlphaChannel()
                                                        ? QImage::Format_ARGB32_Premultiplied
@@ -128,6 +155,38 @@ QImage PictureBox::screenStrip(const QRect& part) {
     convertPart(part, strip_.data(), part.width());
     return QImage(reinterpret_cast<const uchar*>(strip_.data()), part.width(), part.height(),
                   part.width() * 4, QImage::Format_RGB32);
+}
+
+// The pixels of source at the columns and rows given (picture pixels, less shift), line by
+// line into out, in the screen's 32-bit format.
+void PictureBox::sample(const QImage& source, const std::vector<int>& columns,
+                        const std::vector<int>& rows, QPoint shift, quint32* out) {
+    const QImage::Format format = source.format();
+    const size_t width = columns.size();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        // Neighbouring device lines often show the same picture line.
+        if (i > 0 && rows[i] == rows[i - 1]) {
+            std::memcpy(out, out - width, width * sizeof(quint32));
+            out += width;
+            continue;
+        }
+        const uchar* const in = source.constScanLine(rows[i] - shift.y());
+        if (format == QImage::Format_RGB888) {
+            for (const int column : columns) {
+                const uchar* p = in + 3 * column;
+                *out++ = 0xFF000000u | (quint32(p[0]) << 16) | (quint32(p[1]) << 8) | p[2];
+            }
+        } else if (format == QImage::Format_Grayscale8) {
+            for (const int column : columns) {
+                *out++ = 0xFF000000u | (quint32(in[column]) * 0x010101u);
+            }
+        } else {
+            const auto* const line = reinterpret_cast<const quint32*>(in);
+            for (const int column : columns) {
+                *out++ = line[column - shift.x()];
+            }
+        }
+    }
 }
 
 // Opaque 32-bit pixels of a colour or grey picture, one line of the part after the other,
@@ -163,11 +222,11 @@ void PictureBox::convertPart(const QRect& part, quint32* out, qsizetype outPixel
 // A press of any button with any keys held counts; the second press of a double-click
 // arrives here too, through QWidget's default double-click handling.
 void PictureBox::mousePressEvent(QMouseEvent* event) {
-    emit pressed(twipsOf(event));
+    emit pressed(twipsOf(*this, event));
 }
 
 void PictureBox::mouseMoveEvent(QMouseEvent* event) {
-    emit moved(twipsOf(event));
+    emit moved(twipsOf(*this, event));
 }
 
 } // namespace quillmark

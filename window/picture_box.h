@@ -2,7 +2,8 @@
 // Copyright (C) 2026 The Quillmark developers
 
 #pragma once
-// Image1: shows the picture unscaled and reports presses and moves in picture twips.
+// Image1: shows the picture one picture pixel to a logical pixel and reports presses and
+// moves in picture twips, to the fraction of a logical pixel the screen resolves.
 
 #include "geometry.h"
 
@@ -12,6 +13,8 @@
 #include <vector>
 
 namespace quillmark {
+
+class DeviceGrid;
 
 class PictureBox : public QWidget {
     Q_OBJECT
@@ -35,8 +38,10 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
-    bool paintIntoWindowImage(const QRegion& region);
+    QImage screenStrip(const QRect& device, const DeviceGrid& grid);
     QImage screenStrip(const QRect& part);
+    static void sample(const QImage& source, const std::vector<int>& columns,
+                       const std::vector<int>& rows, QPoint shift, quint32* out);
     void convertPart(const QRect& part, quint32* out, qsizetype outPixelsPerLine) const;
 
     QImage picture_;

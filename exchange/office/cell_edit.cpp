@@ -32,7 +32,7 @@ constexpr sal_Int32 kMostChildren = 64;
 
 // "A2" out of "Cell A2": the last word, if it is a column in letters then a row in digits.
 std::optional<CellPosition> cellOf(const rtl::OUString& name) {
-    const rtl::OString utf8 = rtl::OUStringToOString(name, RTL_TEXTENCODING_UTF8);
+    const rtl::OString utf8 = name.toUtf8();
     const std::string_view text(utf8.getStr(), static_cast<std::size_t>(utf8.getLength()));
     const auto space = text.find_last_of(' ');
     const std::string_view word = space == std::string_view::npos ? text : text.substr(space + 1);

@@ -30,7 +30,7 @@ struct OpenCellEdit {
 // controller nor its selection says whether an edit is open, and a command's dispatch state
 // says so only as a side effect of which commands the edit happens to serve. Throws what the
 // office's calls throw.
-std::optional<OpenCellEdit>
+[[nodiscard]] std::optional<OpenCellEdit>
 openCellEdit(const com::sun::star::uno::Reference<com::sun::star::frame::XController>& controller);
 
 } // namespace quillmark

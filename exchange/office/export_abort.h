@@ -25,13 +25,14 @@ public:
 
     // Safe from any thread and more than once.
     void abort();
-    bool aborted() const { return aborted_; }
+    [[nodiscard]] bool aborted() const { return aborted_; }
 
     // Waits until the time given or an abort, whichever comes first; true when aborted.
-    bool sleepUntil(std::chrono::steady_clock::time_point until) const;
+    [[nodiscard]] bool sleepUntil(std::chrono::steady_clock::time_point until) const;
     // Waits until fd is readable (or writable), the time given or an abort. Returns
     // true when fd is ready.
-    bool waitFor(int fd, bool forWriting, std::chrono::steady_clock::time_point until) const;
+    [[nodiscard]] bool waitFor(int fd, bool forWriting,
+                               std::chrono::steady_clock::time_point until) const;
 
     // The socket an abort shuts down; one that is handed over after an abort is shut at once.
     void watch(std::shared_ptr<UnixSocket> socket);

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace quillmark {
 
@@ -34,6 +35,22 @@ struct ExportSettings {
     // The file of the module that holds the calls into the office; empty means the one
     // installed beside the program. Lets a test, which runs from elsewhere, name the built one.
     std::string officeModule;
+    // Told each step of the export and what came of it, and every error the export caught,
+    // with its message: what a maintainer reads in a bug report. Called on the export's thread,
+    // the office module's calls included; empty records nothing.
+    std::function<void(std::string_view step, std::string_view detail)> recordStep;
 };
+
+// Hands a step to the settings' recorder, if there is one. A recorder that fails loses its
+// line, never the export: the export's thread and the module's entry point must not throw.
+inline void noteStep(const ExportSettings& settings, std::string_view step,
+                     std::string_view detail) noexcept {
+    try {
+        if (settings.recordStep) {
+            settings.recordStep(step, detail);
+        }
+    } catch (...) {
+    }
+}
 
 } // namespace quillmark

@@ -15,6 +15,7 @@
 #include <spawn.h>
 #include <string>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -100,6 +101,13 @@ pid_t spawnLauncher(const RunningOffice& office, const std::string& accept) {
     return failed == 0 ? child : 0;
 }
 
+pid_t reap(pid_t child, int* status) {
+    pid_t ended = 0;
+    while ((ended = waitpid(child, status, 0)) < 0 && errno == EINTR) {
+    }
+    return ended;
+}
+
 } // namespace
 
 AttachResult askToAccept(const RunningOffice& office, std::string_view pipeName,
@@ -112,26 +120,25 @@ AttachResult askToAccept(const RunningOffice& office, std::string_view pipeName,
     if (launcher <= 0) {
         return AttachResult::Gone;
     }
-    const auto limit = std::min(deadline, Clock::now() + kLauncherLimit);
-    for (;;) {
+    // The launcher's pidfd turns readable when it exits, so that the abort's wait takes it
+    // along with the abort itself. Without one (no descriptor left) the launcher cannot be
+    // waited for and is ended at once.
+    // Debian 12's <sys/pidfd.h> declares pidfd_open without C linkage: the call is made direct.
+    const int ending = static_cast<int>(syscall(SYS_pidfd_open, launcher, 0));
+    if (ending >= 0) {
+        const bool ended =
+            abort.waitFor(ending, false, std::min(deadline, Clock::now() + kLauncherLimit));
+        close(ending);
         int status = 0;
-        const pid_t ended = waitpid(launcher, &status, WNOHANG);
-        if (ended == launcher) {
+        if (ended && reap(launcher, &status) == launcher) {
             return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? AttachResult::Asked
                                                                  : AttachResult::Gone;
-        }
-        if (ended < 0 && errno != EINTR) {
-            return AttachResult::Gone;
-        }
-        if (abort.sleepUntil(std::min(limit, Clock::now() + 5ms)) || Clock::now() >= limit) {
-            break;
         }
     }
     // The group is the launcher's own and everything it started, which all stay in it.
     kill(-launcher, SIGKILL);
-    while (waitpid(launcher, nullptr, 0) < 0 && errno == EINTR) {
-    }
-    return AttachResult::NoAnswer;
+    [[maybe_unused]] const pid_t reaped = reap(launcher, nullptr);
+    return ending >= 0 ? AttachResult::NoAnswer : AttachResult::Gone;
 }
 
 } // namespace quillmark

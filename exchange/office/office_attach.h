@@ -23,7 +23,8 @@ enum class AttachResult {
 // with only "--accept=pipe,name=<pipeName>;urp;" and the office's own profile, and waits for
 // it to exit. A launcher that is still running at the limit is killed with everything it
 // started, so that an office it might have started after all cannot stay.
-AttachResult askToAccept(const RunningOffice& office, std::string_view pipeName,
-                         const ExportAbort& abort, std::chrono::steady_clock::time_point deadline);
+[[nodiscard]] AttachResult askToAccept(const RunningOffice& office, std::string_view pipeName,
+                                       const ExportAbort& abort,
+                                       std::chrono::steady_clock::time_point deadline);
 
 } // namespace quillmark

@@ -27,11 +27,14 @@
 #include <com/sun/star/uno/XComponentContext.hpp>
 #include <com/sun/star/util/XProtectable.hpp>
 #include <cppuhelper/bootstrap.hxx>
+#include <cppuhelper/exc_hlp.hxx>
 #include <rtl/bootstrap.hxx>
 #include <rtl/ustring.hxx>
 
 #include <chrono>
+#include <exception>
 #include <mutex>
+#include <string>
 #include <string_view>
 #include <thread>
 
@@ -45,14 +48,10 @@ using css::uno::UNO_QUERY_THROW;
 using rtl::OString;
 using rtl::OUString;
 
-OUString toOUString(std::string_view text) {
-    return OStringToOUString(OString(text.data(), static_cast<sal_Int32>(text.size())),
-                             RTL_TEXTENCODING_UTF8);
-}
-
-std::string toUtf8(const OUString& text) {
-    const OString bytes = OUStringToOString(text, RTL_TEXTENCODING_UTF8);
-    return std::string(bytes.getStr(), static_cast<std::size_t>(bytes.getLength()));
+// The office's strings convert to std::string only inside the office's own build.
+std::string toStdString(const OUString& text) {
+    const OString bytes = text.toUtf8();
+    return {bytes.getStr(), static_cast<std::size_t>(bytes.getLength())};
 }
 
 // The process's own UNO context: it knows the office's types, so that references to the
@@ -91,8 +90,9 @@ OUString undoTitle(std::size_t pointCount) {
 // single steps of their own.
 class UndoStep {
 public:
-    UndoStep(const Reference<css::frame::XModel>& model, std::size_t pointCount, UnixSocket& socket)
-        : socket_(socket) {
+    UndoStep(const ExportSettings& settings, const Reference<css::frame::XModel>& model,
+             std::size_t pointCount, UnixSocket& socket)
+        : settings_(settings), socket_(socket) {
         const Reference<css::document::XUndoManagerSupplier> supplier(model, UNO_QUERY);
         try {
             const auto undo = supplier.is() ? supplier->getUndoManager() : nullptr;
@@ -102,7 +102,8 @@ public:
                 undo_ = undo;
                 socket.setLastWords([undo, &socket] { leaveBeforeTheCut(undo, socket); });
             }
-        } catch (const css::uno::Exception&) {
+        } catch (const css::uno::Exception& error) {
+            noteStep(settings_, "undo step", "refused: " + toStdString(error.Message));
         }
     }
     // Also after a failure, as long as the office still answers: a step left open would take
@@ -113,6 +114,8 @@ public:
             if (undo_.is() && socket_.takeLastWords()) {
                 undo_->leaveUndoContext();
             }
+        } catch (const css::uno::Exception& error) {
+            noteStep(settings_, "undo step", "not closed: " + toStdString(error.Message));
         } catch (...) {
         }
     }
@@ -126,9 +129,10 @@ private:
     // as a list that refuses Undo though it holds steps; only one with an export's title is
     // closed, never another program's.
     static void closeLeftOpen(const Reference<css::document::XUndoManager>& undo) {
-        for (int depth = 0; depth < 8 && !undo->isLocked() && !undo->isUndoPossible() &&
-                            undo->getAllUndoActionTitles().hasElements() &&
-                            toUtf8(undo->getCurrentUndoActionTitle()).starts_with(kUndoTitlePrefix);
+        for (int depth = 0;
+             depth < 8 && !undo->isLocked() && !undo->isUndoPossible() &&
+             undo->getAllUndoActionTitles().hasElements() &&
+             toStdString(undo->getCurrentUndoActionTitle()).starts_with(kUndoTitlePrefix);
              ++depth) {
             undo->leaveUndoContext();
         }
@@ -153,6 +157,7 @@ private:
         }
     }
 
+    const ExportSettings& settings_;
     UnixSocket& socket_;
     Reference<css::document::XUndoManager> undo_;
 };
@@ -183,16 +188,21 @@ void writeCells(const ExportSettings& settings, const std::vector<CapturedPoint>
     const Reference<css::sheet::XSpreadsheetView> view(controller, UNO_QUERY);
     const auto sheet = view.is() ? view->getActiveSheet() : nullptr;
     if (const Reference<css::frame::XTitle> title(model, UNO_QUERY); title.is()) {
-        report.document = toUtf8(title->getTitle());
+        report.document = toStdString(title->getTitle());
     }
     // A chart being edited in place is the office's current document while the edit lasts,
     // though the user sees the spreadsheet around it.
     if (const auto host = chartHost(model); host.is()) {
         const Reference<css::frame::XTitle> title(host, UNO_QUERY);
-        report.document = title.is() ? toUtf8(title->getTitle()) : std::string();
+        report.document = title.is() ? toStdString(title->getTitle()) : std::string();
+        noteStep(settings, "document", "a chart being edited in \"" + report.document + "\"");
         report.outcome = ExportOutcome::ChartEditOpen;
         return;
     }
+    noteStep(settings, "document",
+             !model.is()     ? "none"
+             : document.is() ? "spreadsheet \"" + report.document + "\""
+                             : "not a spreadsheet: \"" + report.document + "\"");
     if (!sheet.is()) {
         // The Start Center is a component, but no document.
         report.outcome = !model.is()     ? ExportOutcome::NoSpreadsheet
@@ -201,25 +211,33 @@ void writeCells(const ExportSettings& settings, const std::vector<CapturedPoint>
         return;
     }
     if (const Reference<css::container::XNamed> named(sheet, UNO_QUERY); named.is()) {
-        report.sheet = toUtf8(named->getName());
+        report.sheet = toStdString(named->getName());
     }
+    noteStep(settings, "sheet", "\"" + report.sheet + "\"");
     // The office's API writes into a read-only document and a protected sheet all the same,
     // and the user would lose the cells at the next save or find a protection broken.
     if (const Reference<css::frame::XStorable> storable(model, UNO_QUERY);
         storable.is() && storable->isReadonly()) {
+        noteStep(settings, "document", "read-only");
         report.outcome = ExportOutcome::ReadOnly;
         return;
     }
     if (const Reference<css::util::XProtectable> protectable(sheet, UNO_QUERY);
         protectable.is() && protectable->isProtected()) {
+        noteStep(settings, "sheet", "protected");
         report.outcome = ExportOutcome::SheetProtected;
         return;
     }
     // An edit open in a cell the export writes would be committed over the exported value
     // when the user presses Enter: the point would be lost, the export reported as written.
     const int lastRow = static_cast<int>(points.size()) + 1;
-    if (const auto edit = openCellEdit(controller);
-        edit && (!edit->cell || (edit->cell->row <= lastRow && edit->cell->column <= 2))) {
+    const auto edit = openCellEdit(controller);
+    noteStep(settings, "cell edit",
+             !edit         ? "none open"
+             : !edit->cell ? "open in a cell that cannot be told"
+                           : "open in row " + std::to_string(edit->cell->row) + ", column " +
+                                 std::to_string(edit->cell->column));
+    if (edit && (!edit->cell || (edit->cell->row <= lastRow && edit->cell->column <= 2))) {
         report.outcome = ExportOutcome::CellEditOpen;
         return;
     }
@@ -244,7 +262,7 @@ void writeCells(const ExportSettings& settings, const std::vector<CapturedPoint>
         written(row, column);
     };
 
-    const UndoStep step(model, points.size(), socket);
+    const UndoStep step(settings, model, points.size(), socket);
     writeText(1, 1, "x");
     writeText(1, 2, "y");
     report.rowsWritten = 1;
@@ -254,6 +272,7 @@ void writeCells(const ExportSettings& settings, const std::vector<CapturedPoint>
         writeNumber(row, 2, points[k - 1].y);
         report.rowsWritten = row;
     }
+    noteStep(settings, "cells", "written: " + std::to_string(report.rowsWritten) + " rows");
     report.outcome = ExportOutcome::Written;
 }
 
@@ -267,14 +286,33 @@ extern "C" void quillmark_office_write_cells(const quillmark::ExportSettings& se
                                              quillmark::ExportReport& report) noexcept {
     using namespace quillmark;
     Reference<css::lang::XComponent> link;
+    // Everything already written stays, whatever ends the calls. The office's errors leave the
+    // outcome writeCells gave (a broken link or a refused call); any other is a fault of ours.
+    const auto caught = [&](std::string_view step) {
+        try {
+            throw;
+        } catch (const css::uno::Exception& error) {
+            const css::uno::Any exception = cppu::getCaughtException();
+            noteStep(settings, step,
+                     toStdString(exception.getValueTypeName()) + ": " + toStdString(error.Message));
+        } catch (const std::exception& error) {
+            report.outcome = ExportOutcome::ProgramFault;
+            noteStep(settings, step, error.what());
+        } catch (...) {
+            report.outcome = ExportOutcome::ProgramFault;
+            noteStep(settings, step, "an exception of unknown type");
+        }
+    };
     try {
-        const auto bridge = css::bridge::BridgeFactory::create(localContext())
-                                ->createBridge(OUString(), toOUString(protocol),
-                                               new SocketConnection(socket), nullptr);
+        const auto bridge =
+            css::bridge::BridgeFactory::create(localContext())
+                ->createBridge(OUString(), OUString::fromUtf8(OString(protocol.c_str())),
+                               new SocketConnection(socket), nullptr);
         link.set(bridge, UNO_QUERY);
-        writeCells(settings, points, bridge, *socket, toOUString(object), report);
+        writeCells(settings, points, bridge, *socket, OUString::fromUtf8(OString(object.c_str())),
+                   report);
     } catch (...) {
-        // Everything already written stays.
+        caught("error");
     }
     // The references into the office went with writeCells; now the link itself.
     try {
@@ -282,5 +320,9 @@ extern "C" void quillmark_office_write_cells(const quillmark::ExportSettings& se
             link->dispose();
         }
     } catch (...) {
+        const ExportOutcome outcome = report.outcome;
+        caught("closing the link");
+        // The cells were written or not before the link went: only its end failed.
+        report.outcome = outcome;
     }
 }

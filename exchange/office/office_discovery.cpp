@@ -4,6 +4,7 @@
 #include "office_discovery.h"
 
 #include "process_file.h"
+#include "unix_socket.h"
 #include "window_stacking.h"
 
 #include <algorithm>
@@ -110,7 +111,7 @@ bool startedHeadless(const std::string& commandLine) {
 // The single-instance pipe among the sockets the process listens on.
 std::string instancePipeOf(const std::set<std::string>& inodes,
                            const std::vector<NamedSocket>& table) {
-    const std::string prefix = "/tmp/OSL_PIPE_" + std::to_string(getuid()) + "_SingleOfficeIPC_";
+    const std::string prefix = pipeSocketPath("SingleOfficeIPC_");
     for (const NamedSocket& socket : table) {
         if (socket.listening && inodes.contains(socket.inode) &&
             socket.path.string().starts_with(prefix)) {

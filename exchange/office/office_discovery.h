@@ -39,10 +39,10 @@ using OfficeFilter = std::function<bool(std::string_view profile)>;
 // single-instance pipe. An office that fails any check is left out, never guessed at; except
 // that an office of this user in a sandbox is listed, as sandboxed, so that the export can
 // say why it cannot reach it.
-std::vector<RunningOffice> findOwnOffices(const OfficeFilter& consider);
+[[nodiscard]] std::vector<RunningOffice> findOwnOffices(const OfficeFilter& consider);
 
 // True when the process listens on the Unix socket at path.
-bool listensOn(pid_t pid, const std::string& path);
+[[nodiscard]] bool listensOn(pid_t pid, const std::string& path);
 
 struct StackedWindow;
 
@@ -52,7 +52,7 @@ struct StackedWindow;
 // the rest the one whose window is highest wins; between offices that rank alike, the one that
 // already holds the export's pipe (holder) does. Nullopt where that cannot be told: then the
 // export writes nowhere rather than into a document the user is not looking at.
-std::optional<std::size_t>
+[[nodiscard]] std::optional<std::size_t>
 officeWorkedInLast(const std::vector<RunningOffice>& offices,
                    const std::optional<std::vector<StackedWindow>>& windows,
                    std::optional<std::size_t> holder);

@@ -25,30 +25,35 @@ std::string besideProgram() {
 
 } // namespace
 
-OfficeWriteCells loadOfficeModule(const std::string& path) {
+OfficeModule loadOfficeModule(const std::string& path) {
     static std::mutex guard;
     static std::map<std::string, OfficeWriteCells> loaded;
     const std::lock_guard lock(guard);
     const std::string file = path.empty() ? besideProgram() : path;
     if (file.empty()) {
-        return nullptr;
+        return {nullptr, "the program's own location cannot be read from /proc/self/exe"};
     }
     if (const auto found = loaded.find(file); found != loaded.end()) {
-        return found->second;
+        return {found->second, {}};
     }
     // Every symbol bound now, so that a module that does not fit fails here and not in the
     // middle of an export; local, so that nothing loaded later binds to the module's own
     // copies of the office's inline code. Never closed (see the header).
     void* module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    const auto failed = [&](const std::string& otherwise) -> OfficeModule {
+        const char* error = dlerror();
+        return {nullptr, error != nullptr ? std::string(error) : file + otherwise};
+    };
     if (module == nullptr) {
-        return nullptr;
+        return failed(": cannot be loaded");
     }
+    static_cast<void>(dlerror()); // so that what follows is dlsym's own
     const auto entry = reinterpret_cast<OfficeWriteCells>(dlsym(module, kOfficeEntryPoint));
     if (entry == nullptr) {
-        return nullptr;
+        return failed(std::string(": no ") + kOfficeEntryPoint);
     }
     loaded.emplace(file, entry);
-    return entry;
+    return {entry, {}};
 }
 
 } // namespace quillmark

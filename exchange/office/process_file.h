@@ -15,7 +15,7 @@ namespace quillmark {
 // the opening and the reading of its files, and the kernel then fails the read: that, like a
 // missing file, yields what was read so far and never throws, so a process that ends while
 // the export looks for offices cannot end the export or the program with it.
-std::string readProcessFile(const std::filesystem::path& path);
+[[nodiscard]] std::string readProcessFile(const std::filesystem::path& path);
 
 // A Unix socket with a path, as /proc/net/unix lists it.
 struct NamedSocket {
@@ -25,9 +25,9 @@ struct NamedSocket {
 };
 
 // Every Unix socket on the machine that has a path.
-std::vector<NamedSocket> namedSockets();
+[[nodiscard]] std::vector<NamedSocket> namedSockets();
 
 // The inodes of the sockets the process (a /proc/<pid> folder) holds open.
-std::set<std::string> socketInodes(const std::filesystem::path& process);
+[[nodiscard]] std::set<std::string> socketInodes(const std::filesystem::path& process);
 
 } // namespace quillmark

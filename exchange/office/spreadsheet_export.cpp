@@ -11,9 +11,11 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <exception>
 #include <iterator>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <variant>
@@ -105,12 +107,15 @@ std::variant<Target, ExportOutcome> targetOf(const ExportSettings& settings,
     }
     const auto chosen = officeWorkedInLast(reachable, windowsByStacking(), holder);
     if (!chosen) {
+        noteStep(settings, "several offices", "none is plainly the one the user works in");
         return ExportOutcome::SeveralOffices;
     }
     const RunningOffice& office = reachable[*chosen];
     if (chosen != holder) {
         target.pipeName = pipeName + "_" + std::to_string(office.pid);
     }
+    noteStep(settings, "several offices",
+             "office " + std::to_string(office.pid) + " on pipe " + target.pipeName);
     target.peer = office.pid;
     target.offices = {office};
     return target;
@@ -127,7 +132,9 @@ Connected reachOffice(const ExportSettings& settings, const std::string& exportP
     const Target& target = std::get<Target>(chosen);
     const std::string& pipeName = target.pipeName;
     const std::string path = pipeSocketPath(pipeName);
-    const auto outcomeOf = [](SocketRefusal refusal) {
+    const auto outcomeOf = [&](SocketRefusal refusal) {
+        noteStep(settings, "pipe " + path,
+                 refusal == SocketRefusal::Foreign ? "refused: not this user's" : "no answer");
         return refusal == SocketRefusal::Foreign ? ExportOutcome::ForeignPipe
                                                  : ExportOutcome::NoAnswer;
     };
@@ -136,7 +143,9 @@ Connected reachOffice(const ExportSettings& settings, const std::string& exportP
         if (*refusal != SocketRefusal::Absent) {
             return outcomeOf(*refusal);
         }
+        noteStep(settings, "pipe " + path, "nothing listens");
     } else {
+        noteStep(settings, "pipe " + path, "connected");
         return std::get<std::shared_ptr<UnixSocket>>(connected);
     }
 
@@ -144,11 +153,17 @@ Connected reachOffice(const ExportSettings& settings, const std::string& exportP
     bool silent = false;
     bool sandboxed = false;
     for (const RunningOffice& office : target.offices) {
+        const std::string step = "office " + std::to_string(office.pid);
         if (office.sandboxed) {
+            noteStep(settings, step, "in a sandbox: not asked");
             sandboxed = true;
             continue;
         }
         const AttachResult result = askToAccept(office, pipeName, abort, deadline);
+        noteStep(settings, step,
+                 result == AttachResult::Asked  ? "asked to accept the pipe"
+                 : result == AttachResult::Gone ? "takes no requests"
+                                                : "no answer");
         asked = result == AttachResult::Asked;
         silent = silent || result == AttachResult::NoAnswer;
         if (asked || abort.aborted() || Clock::now() >= deadline) {
@@ -165,6 +180,7 @@ Connected reachOffice(const ExportSettings& settings, const std::string& exportP
     for (;;) {
         connected = connectOwnSocket(path, abort, deadline, target.peer);
         if (const auto* socket = std::get_if<std::shared_ptr<UnixSocket>>(&connected)) {
+            noteStep(settings, "pipe " + path, "connected");
             return *socket;
         }
         if (const auto refusal = std::get<SocketRefusal>(connected);
@@ -172,6 +188,7 @@ Connected reachOffice(const ExportSettings& settings, const std::string& exportP
             return outcomeOf(refusal);
         }
         if (abort.sleepUntil(std::min(deadline, Clock::now() + 10ms)) || Clock::now() >= deadline) {
+            noteStep(settings, "pipe " + path, "did not open in time");
             return ExportOutcome::NoAnswer;
         }
     }
@@ -182,12 +199,16 @@ ExportReport runExport(const ExportSettings& settings, const std::vector<Capture
     ExportReport report;
     const auto address = parseAddress(settings.connection);
     if (!address) {
+        noteStep(settings, "address", "does not parse: " + settings.connection);
+        report.outcome = ExportOutcome::BadAddress;
         return report;
     }
     // Before anything else, so that an export that cannot talk to the office neither asks an
-    // office to accept the pipe nor connects to it: the outcome is that of no office at all.
-    const OfficeWriteCells writeCells = loadOfficeModule(settings.officeModule);
-    if (writeCells == nullptr) {
+    // office to accept the pipe nor connects to it.
+    const OfficeModule module = loadOfficeModule(settings.officeModule);
+    noteStep(settings, "office module", module.writeCells != nullptr ? "loaded" : module.error);
+    if (module.writeCells == nullptr) {
+        report.outcome = ExportOutcome::NoOfficeModule;
         return report;
     }
     auto reached = reachOffice(settings, address->pipeName, abort, deadline);
@@ -199,9 +220,10 @@ ExportReport runExport(const ExportSettings& settings, const std::vector<Capture
     // From here on, an abort shuts the socket down: the bridge's reader then sees the end of
     // the link, the bridge goes, and the call waiting for an answer throws.
     abort.watch(socket);
-    writeCells(settings, points, socket, address->protocol, address->object, report);
+    module.writeCells(settings, points, socket, address->protocol, address->object, report);
     if (report.outcome == ExportOutcome::ConnectionLost &&
         (abort.aborted() || Clock::now() >= deadline)) {
+        noteStep(settings, "time limit", abort.aborted() ? "aborted" : "reached");
         report.outcome = ExportOutcome::NoAnswer;
     }
     socket->shutDown();
@@ -231,12 +253,20 @@ ExportJob::ExportJob(ExportSettings settings, std::vector<CapturedPoint> points,
     state_->finished = std::move(finished);
     // The worker holds a share of the state, so that it may outlive a job that let it go.
     worker_ = std::thread([state = state_] {
+        const ExportSettings& settings = state->settings;
         ExportReport report;
+        // Only the program's own code throws here (the office module never does): a fault of
+        // the program, not of the office.
         try {
-            report = runExport(state->settings, state->points, state->abort, state->deadline);
+            report = runExport(settings, state->points, state->abort, state->deadline);
+        } catch (const std::exception& error) {
+            report.outcome = ExportOutcome::ProgramFault;
+            noteStep(settings, "error", error.what());
         } catch (...) {
-            report.outcome = ExportOutcome::ConnectionLost;
+            report.outcome = ExportOutcome::ProgramFault;
+            noteStep(settings, "error", "an exception of unknown type");
         }
+        noteStep(settings, "ended", exportStatusText(report, state->points.size()));
         const std::lock_guard lock(state->mutex);
         state->report = report;
         state->ended.notify_all();

@@ -45,11 +45,11 @@ public:
     ExportJob& operator=(const ExportJob&) = delete;
 
     // The start plus the time limit.
-    Clock::time_point deadline() const;
+    [[nodiscard]] Clock::time_point deadline() const;
     // Ends the export at once, from any thread: it fails with NoAnswer unless it has ended.
     void abort();
     // The report, once the export has ended; waits for it until the time given.
-    std::optional<ExportReport> waitUntil(Clock::time_point until);
+    [[nodiscard]] std::optional<ExportReport> waitUntil(Clock::time_point until);
 
     struct State;
 
@@ -60,7 +60,7 @@ private:
 
 // Runs one export and blocks the caller until it has ended: at the latest after the time
 // limit plus kAbortGrace. Safe from any thread; never throws.
-ExportReport exportToActiveSheet(const ExportSettings& settings,
-                                 const std::vector<CapturedPoint>& points);
+[[nodiscard]] ExportReport exportToActiveSheet(const ExportSettings& settings,
+                                               const std::vector<CapturedPoint>& points);
 
 } // namespace quillmark

@@ -58,7 +58,8 @@ private:
 };
 
 // The path of this user's office pipe of that name: the office's runtime puts it in /tmp.
-std::string pipeSocketPath(std::string_view pipeName);
+// With an empty name, the start that every path of this user's office pipes shares.
+[[nodiscard]] std::string pipeSocketPath(std::string_view pipeName);
 
 // Why no connection was made. Absent: nothing listens there (no file, or a stale one left by
 // an office that has gone). Foreign: the file or the process listening on it is not this
@@ -70,7 +71,7 @@ enum class SocketRefusal { Absent, Foreign, NoAnswer };
 // this user (checked without following links), and the listening peer must run as this user
 // (checked on the connection itself, which also covers a file swapped after the check); when
 // expectedPeer is given, it must also be that process. The result is a blocking socket.
-std::variant<std::shared_ptr<UnixSocket>, SocketRefusal>
+[[nodiscard]] std::variant<std::shared_ptr<UnixSocket>, SocketRefusal>
 connectOwnSocket(const std::string& path, const ExportAbort& abort,
                  std::chrono::steady_clock::time_point deadline, pid_t expectedPeer = 0);
 

@@ -147,6 +147,20 @@ TEST(ReportExport, StatusLineThenClipboardThenTheOneMessage) {
          {ShowHint{"Nothing was written: sheet \"Run 2\" is protected. Unprotect it (Tools > "
                    "Protect Sheet) and export again."},
           ShowExportFailure{}}},
+        {"a module that does not load is no office that is not running: reinstall",
+         {ExportOutcome::NoOfficeModule, "", ""},
+         two,
+         {ShowHint{"Quillmark's LibreOffice module is missing or broken: reinstall Quillmark and "
+                   "export again." +
+                   onClipboard},
+          CopyToClipboard{"x\ty\n1\t2,5\n3\t4\n"}, ShowExportFailure{}}},
+        {"a fault of the program part-way counts the rows written",
+         {ExportOutcome::ProgramFault, "Untitled 1", "Sheet1", 2},
+         two,
+         {ShowHint{"Quillmark failed after 2 of 3 rows: check the spreadsheet, export again and "
+                   "report the fault if it recurs." +
+                   onClipboard},
+          CopyToClipboard{"x\ty\n1\t2,5\n3\t4\n"}, ShowExportFailure{}}},
     };
     for (const auto& [name, report, points, expected] : cases) {
         SCOPED_TRACE(name);
@@ -158,6 +172,7 @@ TEST(ReportExport, StatusLineThenClipboardThenTheOneMessage) {
         ExportOutcome::NotSpreadsheet, ExportOutcome::NoActiveSheet,  ExportOutcome::ReadOnly,
         ExportOutcome::SheetProtected, ExportOutcome::CellEditOpen,   ExportOutcome::NoAnswer,
         ExportOutcome::ForeignPipe,    ExportOutcome::ConnectionLost, ExportOutcome::ChartEditOpen,
+        ExportOutcome::NoOfficeModule, ExportOutcome::BadAddress,     ExportOutcome::ProgramFault,
         ExportOutcome::SeveralOffices};
     std::vector<std::string> texts;
     for (const ExportOutcome outcome : failures) {

@@ -3,9 +3,9 @@
 
 # Installs the build into an empty PREFIX and checks what lands there: exactly the expected
 # files, a program with no run path and no UNO library, an office module whose run path names
-# only the office's program folder where the program looks for it, both with all their
-# libraries resolved, and a desktop entry and metadata that the validators accept where
-# installed.
+# only the office's program folder, which exports only its entry point and lies where the
+# program looks for it, both with all their libraries resolved, and a desktop entry and
+# metadata that the validators accept where installed.
 include(${CMAKE_CURRENT_LIST_DIR}/runpath_check.cmake)
 string(REPLACE "," ";" expected "${EXPECTED_FILES}")
 
@@ -25,6 +25,7 @@ if(unresolved)
 endif()
 check_no_runpath(${program})
 check_runpath(${module} ${OFFICE_PROGRAM})
+check_exports(${module} ${OFFICE_ENTRY_POINT})
 # The program finds the module by the path built into it, from its own folder.
 string(REPLACE "." "\\." pattern "${OFFICE_MODULE_FROM_PROGRAM}")
 file(STRINGS ${program} built_in REGEX "${pattern}$")

@@ -30,6 +30,18 @@ function(check_no_runpath file)
     endif()
 endfunction()
 
+# check_exports(<elf file> <symbol>): the one symbol the file defines for others is <symbol>.
+function(check_exports file symbol)
+    execute_process(COMMAND ${READELF} --dyn-syms -W ${file} OUTPUT_VARIABLE table
+                    COMMAND_ERROR_IS_FATAL ANY)
+    string(REGEX MATCHALL "\n *[0-9]+: [0-9a-f]+ +[0-9]+ +[A-Z_]+ +(GLOBAL|WEAK|UNIQUE) +[A-Z]+ +[0-9]+ [^\n]+"
+           defined "${table}")
+    list(TRANSFORM defined REPLACE ".* " "")
+    if(NOT defined STREQUAL symbol)
+        message(FATAL_ERROR "${file} exports [${defined}], not [${symbol}]")
+    endif()
+endfunction()
+
 # check_file_list(<found> <expected>): both lists of relative paths hold the same files.
 function(check_file_list found expected)
     list(SORT found)

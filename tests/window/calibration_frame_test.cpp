@@ -13,6 +13,7 @@
 #include "window_test_support.h"
 
 #include <QExposeEvent>
+#include <QPaintEvent>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -222,20 +223,22 @@ void CalibrationFrameTest::goneWhereverPaintedAgain() {
          },
          frame,
          {}},
-        {"the window uncovered, which the toolkit restores from its own image",
+        {"the window uncovered, which shows the picture again there",
          {540, 148},
          [](Form1& form) {
-             // What Qt does when the windowing system reports part of the window uncovered:
-             // the pixels come back from the window's own image, and no widget paints.
+             // What Qt hands the window when the windowing system reports it uncovered: a
+             // paint event and an expose event naming the part; Qt alone would bring the
+             // pixels back from the window's own image.
              QCoreApplication::processEvents();
-             PaintCount picture(form.Image1);
-             PaintCount surface(form.surface);
-             QExposeEvent uncovered(QRegion(QRect(QPoint(0, 0), form.windowHandle()->size())));
-             QCoreApplication::sendEvent(form.windowHandle(), &uncovered);
-             return picture.paints == 0 && surface.paints == 0;
+             const QRegion uncovered(QRect(QPoint(0, 0), form.windowHandle()->size()));
+             QPaintEvent paint(uncovered);
+             QCoreApplication::sendEvent(form.windowHandle(), &paint);
+             QExposeEvent expose(uncovered);
+             QCoreApplication::sendEvent(form.windowHandle(), &expose);
+             return shownSoon(form, {300, 28}, [&] { return pictureAt(form, {300, 28}); });
          },
          frame,
-         {}},
+         whole},
         {"the window enlarged, which the toolkit paints whole",
          {540, 148},
          [](Form1& form) {

@@ -4,6 +4,7 @@
 // While the office keeps the export waiting, the window drops the user's clicks and keys:
 // nothing pressed in that time may change the digitizer state once the export is over.
 
+#include "unix_socket.h"
 #include "window_test_support.h"
 
 #include <QElapsedTimer>
@@ -26,8 +27,7 @@ namespace {
 // then waits for its first reply until its time limit is up.
 class SilentOffice {
 public:
-    explicit SilentOffice(const std::string& name)
-        : path_("/tmp/OSL_PIPE_" + std::to_string(getuid()) + "_" + name) {
+    explicit SilentOffice(const std::string& name) : path_(pipeSocketPath(name)) {
         fd_ = socket(AF_UNIX, SOCK_STREAM, 0);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;

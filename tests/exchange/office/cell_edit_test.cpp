@@ -211,7 +211,8 @@ TEST(OpenCellEdit, RefusedWhereTheExportWritesAndNothingIsLostWhenTheEditIsCommi
         EXPECT_EQ(exportToActiveSheet(settings, kThreePoints).outcome, expected);
 
         typeInto(title, {"key", "Return"});
-        ASSERT_TRUE(waitFor(pipe, [&](OfficeClient& client) {
+        // Captured by copy: clang before 16 cannot capture a structured binding.
+        ASSERT_TRUE(waitFor(pipe, [row = row, column = column](OfficeClient& client) {
             return OfficeClient::read(client.currentSheet(), row, column) == CellContent(777.0);
         }));
         {

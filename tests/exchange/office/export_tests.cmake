@@ -18,10 +18,12 @@ add_test(NAME office_tests_leave_nothing
 set_tests_properties(office_tests_leave_nothing PROPERTIES
     FIXTURES_CLEANUP test_offices LABELS office)
 
-# What a program that starts test offices needs: the guard, and the folder for the profiles.
+# What a program that starts test offices needs: the guard, the office the build was configured
+# with, and the folder for the profiles.
 add_library(quillmark_test_offices INTERFACE)
 target_compile_definitions(quillmark_test_offices INTERFACE
-    QUILLMARK_OFFICE_GUARD="$<TARGET_FILE:office_guard>")
+    QUILLMARK_OFFICE_GUARD="$<TARGET_FILE:office_guard>"
+    QUILLMARK_OFFICE_PROGRAM="${QUILLMARK_OFFICE_PROGRAM}")
 add_dependencies(quillmark_test_offices office_guard)
 set(QUILLMARK_TEST_OFFICE_PROPERTIES
     ENVIRONMENT QUILLMARK_TEST_OFFICES=${QUILLMARK_TEST_OFFICES}
@@ -46,8 +48,6 @@ quillmark_office_test(export_tests spreadsheet_export_test.cpp)
 # A library that loads but is not the office module.
 target_compile_definitions(export_tests PRIVATE
     QUILLMARK_LIBRARY_WITHOUT_ENTRY_POINT="${QUILLMARK_LIB_uno_sal}")
-# The speed comparison wants the machine to itself.
-quillmark_office_test(export_speed_tests export_speed_test.cpp RUN_SERIAL TRUE)
 # A Calc with windows on a display of its own, typed into with xdotool.
 quillmark_office_test(cell_edit_tests cell_edit_test.cpp)
 quillmark_office_test(undo_tests undo_test.cpp)

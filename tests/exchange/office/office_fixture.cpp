@@ -82,9 +82,9 @@ Reference<css::uno::XComponentContext> clientContext() {
     static const Reference<css::uno::XComponentContext> context = [] {
         rtl::Bootstrap::set(
             OUString::createFromAscii("URE_MORE_TYPES"),
-            OUString::createFromAscii("<file:///usr/lib/libreoffice/program/types>*"));
+            OUString::createFromAscii("<file://" QUILLMARK_OFFICE_PROGRAM "/types>*"));
         return cppu::defaultBootstrap_InitialComponentContext(
-            OUString::createFromAscii("file:///usr/lib/libreoffice/program/unorc"));
+            OUString::createFromAscii("file://" QUILLMARK_OFFICE_PROGRAM "/unorc"));
     }();
     return context;
 }
@@ -277,13 +277,14 @@ Office::Office(std::string pipeName, OfficeStart start) : pipe_(std::move(pipeNa
     std::filesystem::create_directory(temporary);
 
     std::vector<std::string> arguments{QUILLMARK_OFFICE_GUARD, profile_.string(), record};
-    const std::string program = "/usr/lib/libreoffice";
-    const std::string hidden = "/tmp/sandboxed-office";
+    // The office the build was configured with, whose program folder lies in its install folder.
+    const std::filesystem::path program = QUILLMARK_OFFICE_PROGRAM;
+    const std::filesystem::path hidden = "/tmp/sandboxed-office";
     if (start.sandbox == Sandbox::ProgramElsewhere) {
         // The program folder is mounted on the sandbox's own /tmp: a mount point on the
         // machine's root would be made on the machine's files.
         arguments.insert(arguments.end(), {"bwrap", "--ro-bind", "/", "/", "--tmpfs", "/tmp",
-                                           "--bind", program, hidden});
+                                           "--bind", program.parent_path(), hidden});
     } else if (start.sandbox == Sandbox::OwnRoot) {
         arguments.insert(arguments.end(),
                          {"bwrap",   "--ro-bind",     "/usr",    "/usr",  "--ro-bind", "/etc",
@@ -291,15 +292,18 @@ Office::Office(std::string pipeName, OfficeStart start) : pipe_(std::move(pipeNa
                           "/lib64",  "--symlink",     "usr/bin", "/bin",  "--symlink", "usr/sbin",
                           "/sbin",   "--unshare-pid", "--proc",  "/proc", "--dev",     "/dev",
                           "--tmpfs", "/tmp"});
+        // An office installed outside /usr as well.
+        arguments.insert(arguments.end(),
+                         {"--ro-bind", program.parent_path(), program.parent_path()});
     }
     if (start.sandbox != Sandbox::None) {
         // Only the profile is the sandbox's to write, and it serves as its home too.
         arguments.insert(arguments.end(), {"--bind", profile_.string(), profile_.string(),
                                            "--setenv", "HOME", profile_.string(), "--"});
     }
-    arguments.push_back(start.sandbox == Sandbox::ProgramElsewhere ? hidden + "/program/soffice"
-                        : start.sandbox == Sandbox::OwnRoot        ? program + "/program/soffice"
-                                                                   : std::string("soffice"));
+    arguments.push_back(start.sandbox == Sandbox::ProgramElsewhere
+                            ? hidden / program.filename() / "soffice"
+                            : program / "soffice");
     if (start.acceptPipe && start.display != nullptr) {
         arguments.insert(arguments.end(),
                          {"--calc", "--norestore", "--nologo", profileArg, acceptArg});
@@ -757,7 +761,8 @@ int exportUntilKilledHere(const std::string& pipeName) {
             }
         }
     };
-    exportToActiveSheet(settings, {{1, 2}, {3, 4}, {5, 6}});
+    // The process is killed inside the export; coming back at all is the failure.
+    [[maybe_unused]] const auto report = exportToActiveSheet(settings, {{1, 2}, {3, 4}, {5, 6}});
     return 1;
 }
 

@@ -16,6 +16,7 @@
 // appear, so that the check after the tests can tell whether any of them was left.
 
 #include "process_listing.h"
+#include "unix_socket.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -53,10 +54,11 @@ void recordSockets(pid_t group, std::set<std::string>& known, const std::string&
     if (inodes.empty()) {
         return;
     }
+    const std::string pipes = quillmark::pipeSocketPath("");
     for (const quillmark::NamedSocket& socket : quillmark::namedSockets()) {
         const std::string path = socket.path.string();
-        if (inodes.contains(socket.inode) && path.starts_with("/tmp/OSL_PIPE_") &&
-            known.insert(path).second && !record.empty()) {
+        if (inodes.contains(socket.inode) && path.starts_with(pipes) && known.insert(path).second &&
+            !record.empty()) {
             std::ofstream(record, std::ios::app) << path << '\n';
         }
     }

@@ -15,13 +15,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <iostream>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <sstream>
@@ -69,6 +73,29 @@ std::vector<CapturedPoint> fullStore() {
     }
     return points;
 }
+
+// The steps an export records, as "step: detail". The export's thread may outlive the call
+// that gave up on it, so the lines are shared with it and guarded.
+class StepRecord {
+public:
+    std::function<void(std::string_view, std::string_view)> recorder() const {
+        return [shared = shared_](std::string_view step, std::string_view detail) {
+            const std::lock_guard lock(shared->mutex);
+            shared->lines.push_back(std::string(step) + ": " + std::string(detail));
+        };
+    }
+    std::vector<std::string> lines() const {
+        const std::lock_guard lock(shared_->mutex);
+        return shared_->lines;
+    }
+
+private:
+    struct Shared {
+        std::mutex mutex;
+        std::vector<std::string> lines;
+    };
+    std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
+};
 
 // Row 1 holds the headings as texts, row k + 1 point k as numbers.
 void expectExported(const Reference<css::sheet::XSpreadsheet>& sheet,
@@ -136,23 +163,46 @@ TEST(SpreadsheetExport, SecondExportWithFewerPointsLeavesTheLowerRows) {
     EXPECT_EQ(OfficeClient::read(sheet, 6, 1), CellContent(Empty{}));
 }
 
-// The office answers on the pipe, but the export cannot load its calls into the office: a
-// module that is missing or is some other library. It fails before it connects, and the next
-// export with the module in place writes.
-TEST(SpreadsheetExport, WithoutItsOfficeModuleFailsAtOnceAndSendsNothing) {
+// The office answers on the pipe, but the export cannot begin: its calls into the office are
+// in a module that is missing or is some other library, or the address it was given is no
+// pipe's. It fails before it tries the pipe, with an outcome of its own rather than as if no
+// office ran, sends nothing, records why, and the next export with all in place writes.
+TEST(SpreadsheetExport, WithoutItsOfficeModuleOrAPipeAddressFailsBeforeThePipeAndSendsNothing) {
     const auto pipe = uniquePipeName("no_module");
     Office office(pipe);
     OfficeClient(pipe).create("scalc");
-    const char* const modules[] = {"/nonexistent/libquillmark_office.so",
-                                   QUILLMARK_LIBRARY_WITHOUT_ENTRY_POINT};
-    for (const char* module : modules) {
-        SCOPED_TRACE(module);
+    struct Case {
+        const char* name;
+        std::string module;
+        std::string connection;
+        ExportOutcome expected;
+        std::string recorded; // in the detail of the step that failed
+    };
+    const Case cases[] = {
+        {"missing module", "/nonexistent/libquillmark_office.so", connectionFor(pipe),
+         ExportOutcome::NoOfficeModule, "/nonexistent/libquillmark_office.so"},
+        {"a library without the entry point", QUILLMARK_LIBRARY_WITHOUT_ENTRY_POINT,
+         connectionFor(pipe), ExportOutcome::NoOfficeModule, "quillmark_office_write_cells"},
+        {"a socket address", QUILLMARK_OFFICE_MODULE,
+         "socket,host=localhost,port=2002;urp;StarOffice.ComponentContext",
+         ExportOutcome::BadAddress, "socket,host=localhost"},
+        {"a pipe name that is a path", QUILLMARK_OFFICE_MODULE,
+         "pipe,name=../" + pipe + ";urp;StarOffice.ComponentContext", ExportOutcome::BadAddress,
+         "name=../"},
+    };
+    for (const auto& [name, module, connection, expected, recorded] : cases) {
+        SCOPED_TRACE(name);
         auto settings = exportSettingsFor(pipe);
         settings.officeModule = module;
-        const auto start = Clock::now();
-        EXPECT_EQ(exportToActiveSheet(settings, kThreePoints),
-                  (ExportReport{ExportOutcome::NoOffice, "", ""}));
-        EXPECT_LT(Clock::now() - start, 500ms);
+        settings.connection = connection;
+        StepRecord record;
+        settings.recordStep = record.recorder();
+        EXPECT_EQ(exportToActiveSheet(settings, kThreePoints), (ExportReport{expected, "", ""}));
+        const auto steps = record.lines();
+        // The failed step, then the end: neither the pipe nor an office was tried.
+        ASSERT_EQ(steps.size(), 2u) << ::testing::PrintToString(steps);
+        EXPECT_NE(steps.front().find(recorded), std::string::npos) << steps.front();
+        EXPECT_EQ(steps.back().substr(0, 7), "ended: ");
         OfficeClient client(pipe);
         EXPECT_EQ(OfficeClient::read(client.currentSheet(), 1, 1), CellContent(Empty{}));
     }
@@ -479,6 +529,10 @@ TEST_P(ExportFailure, FailsInTimeKeepsEarlierCellsAndALaterExportSucceeds) {
     std::optional<ForeignSocket> foreign;
     const auto profile = std::filesystem::temp_directory_path() / (pipe + ".ods");
     if (failure.setup == Setup::ForeignSocket || failure.setup == Setup::ForeignListener) {
+        if (geteuid() != 0) {
+            GTEST_SKIP() << "runs only as root: it gives a socket to user nobody or listens as "
+                            "nobody";
+        }
         foreign.emplace(pipe, failure.setup == Setup::ForeignListener);
         ASSERT_TRUE(foreign->listening());
     } else if (failure.setup != Setup::NoOffice) {
@@ -540,10 +594,27 @@ TEST_P(ExportFailure, FailsInTimeKeepsEarlierCellsAndALaterExportSucceeds) {
             ADD_FAILURE() << "disturbing the office: " << error.what();
         }
     };
+    StepRecord record;
+    settings.recordStep = record.recorder();
     const auto start = Clock::now();
     const ExportReport report = exportToActiveSheet(settings, kThreePoints);
     const auto elapsed = Clock::now() - start;
+    const auto steps = record.lines();
     EXPECT_EQ(report.outcome, failure.expected);
+    // A maintainer's record ends with what the user read; a broken link keeps the office's
+    // own words for it.
+    if (failure.disturbance != Disturbance::Stop) {
+        ASSERT_FALSE(steps.empty());
+        EXPECT_EQ(steps.back(), "ended: " + exportStatusText(report, kThreePoints.size()));
+    }
+    if (failure.expected == ExportOutcome::ConnectionLost) {
+        EXPECT_EQ(std::count_if(steps.begin(), steps.end(),
+                                [](const std::string& step) {
+                                    return step.starts_with("error: com.sun.star.");
+                                }),
+                  1)
+            << ::testing::PrintToString(steps);
+    }
     // Disturbed once the x value of row 3 is in, the export has written rows 1 and 2 in full.
     EXPECT_EQ(report.rowsWritten, failure.disturbance == Disturbance::None ? 0 : 2);
     // The user gets the window back with the message within five seconds of the click.
