@@ -80,11 +80,29 @@ pid_t shown(const Office& office) {
     return 0;
 }
 
-// The user brings the office's spreadsheet window to the front and clicks into it.
+// The user brings the office's spreadsheet window to the front and clicks into it; --sync waits
+// for the window manager, bounded in case it never acts.
 void click(pid_t office) {
-    run({"xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(office), "--class",
-         "libreoffice-calc", "windowactivate", "--sync", "%1", "mousemove", "--window", "%1", "400",
-         "400", "click", "1"});
+    run({"timeout",
+         "20",
+         "xdotool",
+         "search",
+         "--all",
+         "--onlyvisible",
+         "--pid",
+         std::to_string(office),
+         "--class",
+         "libreoffice-calc",
+         "windowactivate",
+         "--sync",
+         "%1",
+         "mousemove",
+         "--window",
+         "%1",
+         "400",
+         "400",
+         "click",
+         "1"});
     std::this_thread::sleep_for(500ms);
 }
 
