@@ -86,7 +86,7 @@ std::string failureText(const ExportReport& report, std::size_t pointCount) {
                " is being edited. Leave the chart with Esc in Calc and export again.";
     case ExportOutcome::SeveralOffices:
         return "Two LibreOffice programs are running: nothing was written, as Quillmark cannot "
-               "tell which one you work in. Close one and export again.";
+               "tell which you use. Close one and export again.";
     case ExportOutcome::NoOfficeModule:
         return "Quillmark's LibreOffice module is missing or broken: reinstall Quillmark and "
                "export again.";

@@ -42,6 +42,9 @@ void ExportAbort::abort() {
         [[maybe_unused]] const auto ignored = write(wake_, &one, sizeof one);
     }
     if (socket) {
+        if (const auto lastWords = socket->takeLastWords()) {
+            lastWords();
+        }
         socket->shutDown();
     }
 }

@@ -31,10 +31,12 @@
 #include <rtl/bootstrap.hxx>
 #include <rtl/ustring.hxx>
 
+#include <chrono>
 #include <exception>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace quillmark {
 namespace {
@@ -89,8 +91,8 @@ OUString undoTitle(std::size_t pointCount) {
 class UndoStep {
 public:
     UndoStep(const ExportSettings& settings, const Reference<css::frame::XModel>& model,
-             std::size_t pointCount)
-        : settings_(settings) {
+             std::size_t pointCount, UnixSocket& socket)
+        : settings_(settings), socket_(socket) {
         const Reference<css::document::XUndoManagerSupplier> supplier(model, UNO_QUERY);
         try {
             const auto undo = supplier.is() ? supplier->getUndoManager() : nullptr;
@@ -98,16 +100,18 @@ public:
                 closeLeftOpen(undo);
                 undo->enterUndoContext(undoTitle(pointCount));
                 undo_ = undo;
+                socket.setLastWords([undo, &socket] { leaveBeforeTheCut(undo, socket); });
             }
         } catch (const css::uno::Exception& error) {
             noteStep(settings_, "undo step", "refused: " + toStdString(error.Message));
         }
     }
     // Also after a failure, as long as the office still answers: a step left open would take
-    // in the user's next edits and refuse every Undo.
+    // in the user's next edits and refuse every Undo. Not when an abort has already sent the
+    // step's end.
     ~UndoStep() {
         try {
-            if (undo_.is()) {
+            if (undo_.is() && socket_.takeLastWords()) {
                 undo_->leaveUndoContext();
             }
         } catch (const css::uno::Exception& error) {
@@ -134,7 +138,27 @@ private:
         }
     }
 
+    // An abort cuts the link while the export waits for an office that has stopped answering:
+    // the step's end goes out first, from a thread of its own, since its answer never comes
+    // before the cut. The office reads it once it resumes and closes the step. The wait for the
+    // message to be sent is short and bounded, within the abort's grace.
+    static void leaveBeforeTheCut(const Reference<css::document::XUndoManager>& undo,
+                                  const UnixSocket& socket) {
+        const unsigned before = socket.sent();
+        std::thread([undo] {
+            try {
+                undo->leaveUndoContext();
+            } catch (...) {
+            }
+        }).detach();
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+        while (socket.sent() == before && std::chrono::steady_clock::now() < limit) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
     const ExportSettings& settings_;
+    UnixSocket& socket_;
     Reference<css::document::XUndoManager> undo_;
 };
 
@@ -150,8 +174,8 @@ Reference<css::sheet::XSpreadsheetDocument> chartHost(const Reference<css::frame
 // All calls into the office, in order; any exception ends them. The report carries the
 // document's and sheet's names as soon as they are known.
 void writeCells(const ExportSettings& settings, const std::vector<CapturedPoint>& points,
-                const Reference<css::bridge::XBridge>& bridge, const OUString& object,
-                ExportReport& report) {
+                const Reference<css::bridge::XBridge>& bridge, UnixSocket& socket,
+                const OUString& object, ExportReport& report) {
     report.outcome = ExportOutcome::ConnectionLost;
     const Reference<css::uno::XComponentContext> remote(bridge->getInstance(object),
                                                         UNO_QUERY_THROW);
@@ -238,7 +262,7 @@ void writeCells(const ExportSettings& settings, const std::vector<CapturedPoint>
         written(row, column);
     };
 
-    const UndoStep step(settings, model, points.size());
+    const UndoStep step(settings, model, points.size(), socket);
     writeText(1, 1, "x");
     writeText(1, 2, "y");
     report.rowsWritten = 1;
@@ -285,7 +309,8 @@ extern "C" void quillmark_office_write_cells(const quillmark::ExportSettings& se
                 ->createBridge(OUString(), OUString::fromUtf8(OString(protocol.c_str())),
                                new SocketConnection(socket), nullptr);
         link.set(bridge, UNO_QUERY);
-        writeCells(settings, points, bridge, OUString::fromUtf8(OString(object.c_str())), report);
+        writeCells(settings, points, bridge, *socket, OUString::fromUtf8(OString(object.c_str())),
+                   report);
     } catch (...) {
         caught("error");
     }

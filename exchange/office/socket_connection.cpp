@@ -50,6 +50,7 @@ void SocketConnection::write(const css::uno::Sequence<sal_Int8>& bytes) {
                 rtl::OUString::createFromAscii("cannot write to the office"));
         }
     }
+    socket_->noteSent();
 }
 
 void SocketConnection::flush() {}

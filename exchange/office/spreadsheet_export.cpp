@@ -7,16 +7,19 @@
 #include "office_attach.h"
 #include "office_module.h"
 #include "unix_socket.h"
+#include "window_stacking.h"
 
 #include <algorithm>
 #include <condition_variable>
 #include <exception>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <variant>
+#include <vector>
 
 namespace quillmark {
 namespace {
@@ -75,10 +78,59 @@ std::optional<UnoAddress> parseAddress(std::string_view text) {
 
 using Connected = std::variant<std::shared_ptr<UnixSocket>, ExportOutcome>;
 
+// The offices the export may ask, and the pipe it uses.
+struct Target {
+    std::vector<RunningOffice> offices;
+    std::string pipeName;
+    pid_t peer = 0; // when the pipe must be the chosen office's own
+};
+
+// With one office of this user nothing is chosen. With several, only the one the user worked
+// in last is asked, on the export's pipe where that office already holds it and otherwise on
+// a name of that office's own: the pipe an earlier export left with another office must not
+// take the points there.
+std::variant<Target, ExportOutcome> targetOf(const ExportSettings& settings,
+                                             const std::string& pipeName) {
+    Target target{findOwnOffices(settings.considerOffice), pipeName};
+    std::vector<RunningOffice> reachable;
+    std::ranges::copy_if(target.offices, std::back_inserter(reachable),
+                         [](const RunningOffice& office) { return !office.sandboxed; });
+    if (reachable.size() < 2) {
+        return target;
+    }
+    const std::string path = pipeSocketPath(pipeName);
+    std::optional<std::size_t> holder;
+    for (std::size_t k = 0; k < reachable.size(); ++k) {
+        if (listensOn(reachable[k].pid, path)) {
+            holder = k;
+        }
+    }
+    const auto chosen = officeWorkedInLast(reachable, windowsByStacking(), holder);
+    if (!chosen) {
+        noteStep(settings, "several offices", "none is plainly the one the user works in");
+        return ExportOutcome::SeveralOffices;
+    }
+    const RunningOffice& office = reachable[*chosen];
+    if (chosen != holder) {
+        target.pipeName = pipeName + "_" + std::to_string(office.pid);
+    }
+    noteStep(settings, "several offices",
+             "office " + std::to_string(office.pid) + " on pipe " + target.pipeName);
+    target.peer = office.pid;
+    target.offices = {office};
+    return target;
+}
+
 // The office's pipe, connected and checked. When nothing listens on it, a running office of
 // this user is asked to accept it and the pipe is tried until it appears or time runs out.
-Connected reachOffice(const ExportSettings& settings, const std::string& pipeName,
+Connected reachOffice(const ExportSettings& settings, const std::string& exportPipe,
                       const ExportAbort& abort, Clock::time_point deadline) {
+    auto chosen = targetOf(settings, exportPipe);
+    if (const auto* outcome = std::get_if<ExportOutcome>(&chosen)) {
+        return *outcome;
+    }
+    const Target& target = std::get<Target>(chosen);
+    const std::string& pipeName = target.pipeName;
     const std::string path = pipeSocketPath(pipeName);
     const auto outcomeOf = [&](SocketRefusal refusal) {
         noteStep(settings, "pipe " + path,
@@ -86,7 +138,7 @@ Connected reachOffice(const ExportSettings& settings, const std::string& pipeNam
         return refusal == SocketRefusal::Foreign ? ExportOutcome::ForeignPipe
                                                  : ExportOutcome::NoAnswer;
     };
-    auto connected = connectOwnSocket(path, abort, deadline);
+    auto connected = connectOwnSocket(path, abort, deadline, target.peer);
     if (const auto* refusal = std::get_if<SocketRefusal>(&connected)) {
         if (*refusal != SocketRefusal::Absent) {
             return outcomeOf(*refusal);
@@ -100,7 +152,7 @@ Connected reachOffice(const ExportSettings& settings, const std::string& pipeNam
     bool asked = false;
     bool silent = false;
     bool sandboxed = false;
-    for (const RunningOffice& office : findOwnOffices(settings.considerOffice)) {
+    for (const RunningOffice& office : target.offices) {
         const std::string step = "office " + std::to_string(office.pid);
         if (office.sandboxed) {
             noteStep(settings, step, "in a sandbox: not asked");
@@ -126,7 +178,7 @@ Connected reachOffice(const ExportSettings& settings, const std::string& pipeNam
     // The office opens the pipe while it handles the request, a moment after the launcher has
     // handed it over.
     for (;;) {
-        connected = connectOwnSocket(path, abort, deadline);
+        connected = connectOwnSocket(path, abort, deadline, target.peer);
         if (const auto* socket = std::get_if<std::shared_ptr<UnixSocket>>(&connected)) {
             noteStep(settings, "pipe " + path, "connected");
             return *socket;

@@ -4,13 +4,17 @@
 #pragma once
 // The local sockets through which the office is reached, checked to be this user's own.
 
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <sys/socket.h>
 #include <sys/types.h>
 #include <unistd.h>
+#include <utility>
 #include <variant>
 
 namespace quillmark {
@@ -31,8 +35,26 @@ public:
     int fd() const { return fd_; }
     void shutDown() { shutdown(fd_, SHUT_RDWR); }
 
+    // What must still go out before an abort cuts the link: the office reads what reached the
+    // socket before the cut even when it answers only later, as a stopped office does once it
+    // resumes. Run by the abort, or taken back unrun by whoever set it, whichever comes first.
+    void setLastWords(std::function<void()> words) {
+        const std::lock_guard lock(mutex_);
+        lastWords_ = std::move(words);
+    }
+    std::function<void()> takeLastWords() {
+        const std::lock_guard lock(mutex_);
+        return std::exchange(lastWords_, nullptr);
+    }
+    // Counts the messages the link has sent in full, so that last words know when they are out.
+    void noteSent() { ++sent_; }
+    unsigned sent() const { return sent_; }
+
 private:
     int fd_;
+    std::mutex mutex_;
+    std::function<void()> lastWords_;
+    std::atomic<unsigned> sent_{0};
 };
 
 // The path of this user's office pipe of that name: the office's runtime puts it in /tmp.

@@ -97,6 +97,13 @@ TEST(ReportExport, StatusLineThenClipboardThenTheOneMessage) {
                    "from your distribution's packages." +
                    onClipboard},
           CopyToClipboard{"x\ty\n1\t2,5\n3\t4\n"}, ShowExportFailure{}}},
+        {"several offices, none plainly the user's: nothing written, points on the clipboard",
+         {ExportOutcome::SeveralOffices, "", ""},
+         two,
+         {ShowHint{"Two LibreOffice programs are running: nothing was written, as Quillmark "
+                   "cannot tell which you use. Close one and export again." +
+                   onClipboard},
+          CopyToClipboard{"x\ty\n1\t2,5\n3\t4\n"}, ShowExportFailure{}}},
         {"a failure with no points leaves the clipboard alone",
          {ExportOutcome::NoAnswer, "", ""},
          {},
@@ -165,7 +172,8 @@ TEST(ReportExport, StatusLineThenClipboardThenTheOneMessage) {
         ExportOutcome::NotSpreadsheet, ExportOutcome::NoActiveSheet,  ExportOutcome::ReadOnly,
         ExportOutcome::SheetProtected, ExportOutcome::CellEditOpen,   ExportOutcome::NoAnswer,
         ExportOutcome::ForeignPipe,    ExportOutcome::ConnectionLost, ExportOutcome::ChartEditOpen,
-        ExportOutcome::NoOfficeModule, ExportOutcome::BadAddress,     ExportOutcome::ProgramFault};
+        ExportOutcome::NoOfficeModule, ExportOutcome::BadAddress,     ExportOutcome::ProgramFault,
+        ExportOutcome::SeveralOffices};
     std::vector<std::string> texts;
     for (const ExportOutcome outcome : failures) {
         const auto effects = reportExport({outcome, "d", "s"}, {}, ".");

@@ -95,9 +95,8 @@ template <typename Condition> bool waitFor(const std::string& pipe, Condition co
 // An office with windows on a display of its own, showing its first spreadsheet.
 struct WindowedOffice {
     explicit WindowedOffice(const std::string& pipe)
-        : office(pipe, {.acceptPipe = true, .display = &display}) {
-        settings.connection = connectionFor(pipe);
-        settings.officeModule = QUILLMARK_OFFICE_MODULE;
+        : office(pipe, {.acceptPipe = true, .display = &display}),
+          settings(exportSettingsFor(pipe)) {
         // The office with windows takes a while to show its first spreadsheet.
         shown = waitFor(pipe, [](OfficeClient& client) {
             try {

@@ -51,3 +51,4 @@ target_compile_definitions(export_tests PRIVATE
 # A Calc with windows on a display of its own, typed into with xdotool.
 quillmark_office_test(cell_edit_tests cell_edit_test.cpp)
 quillmark_office_test(undo_tests undo_test.cpp)
+quillmark_office_test(several_offices_tests several_offices_test.cpp)

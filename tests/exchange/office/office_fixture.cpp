@@ -98,6 +98,14 @@ std::string connectionFor(const std::string& pipeName) {
     return "pipe,name=" + pipeName + ";urp;StarOffice.ComponentContext";
 }
 
+ExportSettings exportSettingsFor(const std::string& pipeName) {
+    ExportSettings settings;
+    settings.connection = connectionFor(pipeName);
+    settings.officeModule = QUILLMARK_OFFICE_MODULE;
+    settings.considerOffice = [](std::string_view) { return false; };
+    return settings;
+}
+
 bool processMentions(const std::string& pipeName) {
     const std::string needle = "name=" + pipeName + ";";
     bool found = false;
@@ -744,9 +752,7 @@ int holdOfficeHere(const std::string& pipeName) {
 }
 
 int exportUntilKilledHere(const std::string& pipeName) {
-    ExportSettings settings;
-    settings.connection = connectionFor(pipeName);
-    settings.officeModule = QUILLMARK_OFFICE_MODULE;
+    auto settings = exportSettingsFor(pipeName);
     settings.timeLimit = std::chrono::minutes(10);
     settings.afterCellWritten = [](int row, int column) {
         if (row == 3 && column == 1 && write(STDOUT_FILENO, "w", 1) == 1) {

@@ -5,6 +5,8 @@
 // A private headless office for one test, and a small UNO client to arrange its documents and
 // read cells back.
 
+#include "export_settings.h"
+
 #include <com/sun/star/frame/XDesktop2.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
@@ -27,6 +29,12 @@ std::string uniquePipeName(const std::string& tag);
 
 // The connection string the export uses to reach the office on this pipe.
 std::string connectionFor(const std::string& pipeName);
+
+// What a test's export takes: the connection to the pipe, the built module, and no office to
+// ask, so that the export keeps to the office on the pipe whatever other tests' offices run
+// beside it. A test whose export must find its office sets considerOffice to accept only that
+// office's profileUrl().
+ExportSettings exportSettingsFor(const std::string& pipeName);
 
 // True when some process on this machine mentions the pipe in its command line.
 bool processMentions(const std::string& pipeName);

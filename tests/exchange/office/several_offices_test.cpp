@@ -63,13 +63,15 @@ struct WindowManager {
     pid_t pid;
 };
 
-// The office's soffice.bin once it shows its spreadsheet window.
+// The office's soffice.bin once the window manager shows its spreadsheet window. Only mapped
+// windows of that process: the office also makes a window it never shows, of the same class,
+// and xdotool matches any one condition unless told otherwise.
 pid_t shown(const Office& office) {
     const auto limit = Clock::now() + 90s;
     while (Clock::now() < limit) {
         for (const pid_t pid : office.programs()) {
-            if (run({"xdotool", "search", "--pid", std::to_string(pid), "--class",
-                     "libreoffice-calc"}) == 0) {
+            if (run({"xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(pid),
+                     "--class", "libreoffice-calc"}) == 0) {
                 return pid;
             }
         }
@@ -78,18 +80,35 @@ pid_t shown(const Office& office) {
     return 0;
 }
 
-// The user brings the office's window to the front and clicks into it.
+// The user brings the office's spreadsheet window to the front and clicks into it; --sync waits
+// for the window manager, bounded in case it never acts.
 void click(pid_t office) {
-    run({"xdotool", "search", "--pid", std::to_string(office), "--class", "libreoffice-calc",
-         "windowactivate", "--sync", "mousemove", "--window", "%1", "400", "400", "click", "1"});
+    run({"timeout",
+         "20",
+         "xdotool",
+         "search",
+         "--all",
+         "--onlyvisible",
+         "--pid",
+         std::to_string(office),
+         "--class",
+         "libreoffice-calc",
+         "windowactivate",
+         "--sync",
+         "%1",
+         "mousemove",
+         "--window",
+         "%1",
+         "400",
+         "400",
+         "click",
+         "1"});
     std::this_thread::sleep_for(500ms);
 }
 
 // An export that may ask only the two offices of the test.
 ExportSettings settingsFor(const std::string& pipe, const Office& one, const Office& other) {
-    ExportSettings settings;
-    settings.connection = connectionFor(pipe);
-    settings.officeModule = QUILLMARK_OFFICE_MODULE;
+    auto settings = exportSettingsFor(pipe);
     settings.considerOffice = [one = one.profileUrl(), other = other.profileUrl()](
                                   std::string_view url) { return url == one || url == other; };
     return settings;
@@ -106,46 +125,54 @@ ExportOutcome exportOnceReady(const ExportSettings& settings) {
     return outcome;
 }
 
-CellContent firstCell(const std::string& pipe) {
+// Read back, and emptied for the next export, through the office's own pipe.
+CellContent takeFirstCell(const std::string& pipe) {
     OfficeClient client(pipe);
-    return OfficeClient::read(client.currentSheet(), 1, 1);
+    const auto sheet = client.currentSheet();
+    const CellContent content = OfficeClient::read(sheet, 1, 1);
+    OfficeClient::write(sheet, 1, 1, CellContent(Empty{}));
+    return content;
 }
 
-// Disabled until the read-back is mended: the export writes into the office clicked last (its
-// pipe appears), but the test's own client then finds no office accepting on that pipe.
-TEST(SeveralOffices, DISABLED_TheExportGoesToTheOfficeTheUserWorkedInLast) {
+TEST(SeveralOffices, TheExportGoesToTheOfficeClickedLast) {
     const auto pipe = uniquePipeName("several");
     PrivateDisplay display;
     WindowManager manager(display);
     ASSERT_GT(manager.pid, 0);
-    Office first(uniquePipeName("first"), {.acceptPipe = false, .display = &display});
-    Office second(uniquePipeName("second"), {.acceptPipe = false, .display = &display});
-    const pid_t firstPid = shown(first);
-    const pid_t secondPid = shown(second);
-    ASSERT_GT(firstPid, 0);
-    ASSERT_GT(secondPid, 0);
-
+    // Each office accepts a pipe of the test's own too, for reading back whichever the export
+    // chose.
+    const std::vector<std::string> own{uniquePipeName("first"), uniquePipeName("second")};
+    Office first(own[0], {.display = &display});
+    Office second(own[1], {.display = &display});
+    const std::vector<pid_t> pids{shown(first), shown(second)};
+    ASSERT_GT(pids[0], 0);
+    ASSERT_GT(pids[1], 0);
     const auto settings = settingsFor(pipe, first, second);
-    const auto pipeOf = [&](pid_t office) { return pipe + "_" + std::to_string(office); };
 
-    // Clicked in one order, then in the other: each export follows the last click.
-    click(firstPid);
-    click(secondPid);
-    ASSERT_EQ(exportOnceReady(settings), ExportOutcome::Written);
-    EXPECT_EQ(firstCell(pipeOf(secondPid)), CellContent(std::string("x")));
-
-    click(firstPid);
-    ASSERT_EQ(exportToActiveSheet(settings, {{1, 2}}).outcome, ExportOutcome::Written);
-    EXPECT_EQ(firstCell(pipeOf(firstPid)), CellContent(std::string("x")));
-    {
-        // The second office's spreadsheet holds the first export only.
-        OfficeClient client(pipeOf(secondPid));
-        const auto sheet = client.currentSheet();
-        OfficeClient::write(sheet, 1, 1, CellContent(Empty{}));
+    // In this order: after the first row each office already holds a pipe of an earlier
+    // export, which must not draw the points to it.
+    struct Case {
+        const char* name;
+        std::vector<int> clicks;
+        int expected;
+    };
+    const std::vector<Case> cases{
+        {"the second clicked last", {0, 1}, 1},
+        {"then the first, while the second holds the export's pipe", {1, 0}, 0},
+        {"back to the second, each holding a pipe", {1}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const int office : c.clicks) {
+            click(pids[office]);
+        }
+        EXPECT_EQ(exportOnceReady(settings), ExportOutcome::Written);
+        for (int office = 0; office < 2; ++office) {
+            SCOPED_TRACE(office == 0 ? "first office" : "second office");
+            EXPECT_EQ(takeFirstCell(own[office]),
+                      office == c.expected ? CellContent(std::string("x")) : CellContent(Empty{}));
+        }
     }
-    click(firstPid);
-    ASSERT_EQ(exportToActiveSheet(settings, {{1, 2}}).outcome, ExportOutcome::Written);
-    EXPECT_EQ(firstCell(pipeOf(secondPid)), CellContent(Empty{}));
 }
 
 TEST(SeveralOffices, AHeadlessOfficeStartedFirstIsPassedOverAndTwoHeadlessOnesAreNamed) {
@@ -155,13 +182,13 @@ TEST(SeveralOffices, AHeadlessOfficeStartedFirstIsPassedOverAndTwoHeadlessOnesAr
     OfficeClient(headlessPipe).create("scalc");
     PrivateDisplay display;
     WindowManager manager(display);
-    Office windowed(uniquePipeName("user"), {.acceptPipe = false, .display = &display});
-    const pid_t windowedPid = shown(windowed);
-    ASSERT_GT(windowedPid, 0);
+    const auto windowedPipe = uniquePipeName("user");
+    Office windowed(windowedPipe, {.display = &display});
+    ASSERT_GT(shown(windowed), 0);
 
     ASSERT_EQ(exportOnceReady(settingsFor(pipe, headless, windowed)), ExportOutcome::Written);
-    EXPECT_EQ(firstCell(headlessPipe), CellContent(Empty{}));
-    EXPECT_EQ(firstCell(pipe + "_" + std::to_string(windowedPid)), CellContent(std::string("x")));
+    EXPECT_EQ(takeFirstCell(headlessPipe), CellContent(Empty{}));
+    EXPECT_EQ(takeFirstCell(windowedPipe), CellContent(std::string("x")));
 
     // Two headless offices: neither is plainly the user's.
     const auto otherPipe = uniquePipeName("tool2");
@@ -169,8 +196,8 @@ TEST(SeveralOffices, AHeadlessOfficeStartedFirstIsPassedOverAndTwoHeadlessOnesAr
     OfficeClient(otherPipe).create("scalc");
     EXPECT_EQ(exportToActiveSheet(settingsFor(pipe, headless, other), {{1, 2}}).outcome,
               ExportOutcome::SeveralOffices);
-    EXPECT_EQ(firstCell(headlessPipe), CellContent(Empty{}));
-    EXPECT_EQ(firstCell(otherPipe), CellContent(Empty{}));
+    EXPECT_EQ(takeFirstCell(headlessPipe), CellContent(Empty{}));
+    EXPECT_EQ(takeFirstCell(otherPipe), CellContent(Empty{}));
 }
 
 } // namespace

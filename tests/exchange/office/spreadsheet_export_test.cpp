@@ -74,13 +74,6 @@ std::vector<CapturedPoint> fullStore() {
     return points;
 }
 
-ExportSettings settingsFor(const std::string& pipe) {
-    ExportSettings settings;
-    settings.connection = connectionFor(pipe);
-    settings.officeModule = QUILLMARK_OFFICE_MODULE;
-    return settings;
-}
-
 // The steps an export records, as "step: detail". The export's thread may outlive the call
 // that gave up on it, so the lines are shared with it and guarded.
 class StepRecord {
@@ -141,7 +134,8 @@ TEST(SpreadsheetExport, WritesHeadingsAndUnroundedNumbersAndNothingElse) {
             OfficeClient::write(sheet, below, 1, std::string("below"));
         }
 
-        ASSERT_EQ(exportToActiveSheet(settingsFor(pipe), points).outcome, ExportOutcome::Written);
+        ASSERT_EQ(exportToActiveSheet(exportSettingsFor(pipe), points).outcome,
+                  ExportOutcome::Written);
 
         OfficeClient client(pipe);
         const auto sheet = client.currentSheet();
@@ -160,8 +154,8 @@ TEST(SpreadsheetExport, SecondExportWithFewerPointsLeavesTheLowerRows) {
     const std::vector<CapturedPoint> first = {{1, 2}, {3, 4}, {5, 6}, {7, 8}};
     const std::vector<CapturedPoint> second = {{-1.5, -2.5}};
 
-    ASSERT_EQ(exportToActiveSheet(settingsFor(pipe), first).outcome, ExportOutcome::Written);
-    ASSERT_EQ(exportToActiveSheet(settingsFor(pipe), second).outcome, ExportOutcome::Written);
+    ASSERT_EQ(exportToActiveSheet(exportSettingsFor(pipe), first).outcome, ExportOutcome::Written);
+    ASSERT_EQ(exportToActiveSheet(exportSettingsFor(pipe), second).outcome, ExportOutcome::Written);
 
     OfficeClient client(pipe);
     const auto sheet = client.currentSheet();
@@ -198,7 +192,7 @@ TEST(SpreadsheetExport, WithoutItsOfficeModuleOrAPipeAddressFailsBeforeThePipeAn
     };
     for (const auto& [name, module, connection, expected, recorded] : cases) {
         SCOPED_TRACE(name);
-        auto settings = settingsFor(pipe);
+        auto settings = exportSettingsFor(pipe);
         settings.officeModule = module;
         settings.connection = connection;
         StepRecord record;
@@ -212,7 +206,8 @@ TEST(SpreadsheetExport, WithoutItsOfficeModuleOrAPipeAddressFailsBeforeThePipeAn
         OfficeClient client(pipe);
         EXPECT_EQ(OfficeClient::read(client.currentSheet(), 1, 1), CellContent(Empty{}));
     }
-    ASSERT_EQ(exportToActiveSheet(settingsFor(pipe), kThreePoints).outcome, ExportOutcome::Written);
+    ASSERT_EQ(exportToActiveSheet(exportSettingsFor(pipe), kThreePoints).outcome,
+              ExportOutcome::Written);
     OfficeClient client(pipe);
     expectExported(client.currentSheet(), kThreePoints);
 }
@@ -222,7 +217,7 @@ TEST(SpreadsheetExport, AsksTheUsersRunningOfficeToAcceptThePipeWithoutANewWindo
     const auto pipe = uniquePipeName("attach");
     PrivateDisplay display;
     Office office(pipe, {.acceptPipe = false, .display = &display});
-    auto settings = settingsFor(pipe);
+    auto settings = exportSettingsFor(pipe);
     settings.considerOffice = [&](std::string_view url) { return url == office.profileUrl(); };
 
     // The office takes requests once its single-instance pipe listens; its spreadsheet
@@ -335,7 +330,7 @@ TEST(SpreadsheetExport, NamesTheUsersOfficeInASandboxAndNeitherAsksNorStartsOne)
         SCOPED_TRACE(name);
         const auto pipe = uniquePipeName("sandboxed");
         Office office(uniquePipeName("sandbox_setup"), {.acceptPipe = false, .sandbox = sandbox});
-        auto settings = settingsFor(pipe);
+        auto settings = exportSettingsFor(pipe);
         settings.considerOffice = [&](std::string_view url) { return url == office.profileUrl(); };
 
         // The office replaces its process once on its first start: between the two there is
@@ -563,7 +558,7 @@ TEST_P(ExportFailure, FailsInTimeKeepsEarlierCellsAndALaterExportSucceeds) {
         }
     }
 
-    auto settings = settingsFor(pipe);
+    auto settings = exportSettingsFor(pipe);
     // Other offices of this user run on the machine: only the test's own may be asked to
     // accept the pipe, and with no office of its own there is none.
     settings.considerOffice = [&](std::string_view url) {

@@ -16,12 +16,14 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <ostream>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -36,6 +38,7 @@ namespace {
 using css::uno::Reference;
 using css::uno::UNO_QUERY_THROW;
 using rtl::OUString;
+using namespace std::chrono_literals;
 
 std::string utf8(const OUString& text) {
     return OUStringToOString(text, RTL_TEXTENCODING_UTF8).getStr();
@@ -87,13 +90,6 @@ void arrange(OfficeClient& client) {
     OfficeClient::write(sheet, 5, 4, 7.0);
 }
 
-ExportSettings settingsFor(const std::string& pipe) {
-    ExportSettings settings;
-    settings.connection = connectionFor(pipe);
-    settings.officeModule = QUILLMARK_OFFICE_MODULE;
-    return settings;
-}
-
 std::vector<CapturedPoint> pointsFor(int count) {
     std::vector<CapturedPoint> points;
     for (int k = 1; k <= count; ++k) {
@@ -123,7 +119,7 @@ TEST(ExportUndo, OneUndoTakesTheWholeExportBackAndRedoPutsItBack) {
             arrange(client);
             before = snapshot(client, 102);
         }
-        ASSERT_EQ(exportToActiveSheet(settingsFor(pipe), pointsFor(count)).outcome,
+        ASSERT_EQ(exportToActiveSheet(exportSettingsFor(pipe), pointsFor(count)).outcome,
                   ExportOutcome::Written);
 
         OfficeClient client(pipe);
@@ -171,16 +167,19 @@ void exportAndKillTheProgram(const std::string& pipe) {
 // cell.
 enum class BreakOff { ProgramKilled, OfficeStoppedPastTheTimeLimit };
 
-TEST(ExportUndo, AStepLeftOpenByABrokenExportIsClosedByTheNextExport) {
+TEST(ExportUndo, ABrokenExportsStepIsClosedOnResumeOrByTheNextExport) {
     struct Case {
         const char* name;
         BreakOff breakOff;
+        // The abort sent the step's end before it cut the link, and the resumed office read it.
+        bool closedOnResume;
     };
     const Case cases[] = {
-        {"the program killed mid-export", BreakOff::ProgramKilled},
-        {"the office stopped until the time limit passed", BreakOff::OfficeStoppedPastTheTimeLimit},
+        {"the program killed mid-export", BreakOff::ProgramKilled, false},
+        {"the office stopped until the time limit passed", BreakOff::OfficeStoppedPastTheTimeLimit,
+         true},
     };
-    for (const auto& [name, breakOff] : cases) {
+    for (const auto& [name, breakOff, closedOnResume] : cases) {
         SCOPED_TRACE(name);
         const auto pipe = uniquePipeName("undo_broken");
         Office office(pipe);
@@ -191,7 +190,7 @@ TEST(ExportUndo, AStepLeftOpenByABrokenExportIsClosedByTheNextExport) {
         if (breakOff == BreakOff::ProgramKilled) {
             exportAndKillTheProgram(pipe);
         } else {
-            auto settings = settingsFor(pipe);
+            auto settings = exportSettingsFor(pipe);
             settings.afterCellWritten = [&](int row, int column) {
                 if (row == 3 && column == 1) {
                     office.stop();
@@ -203,15 +202,24 @@ TEST(ExportUndo, AStepLeftOpenByABrokenExportIsClosedByTheNextExport) {
         }
         std::vector<CellState> broken;
         {
-            // The office keeps the broken export's step open: it refuses Undo.
+            // A step left open refuses Undo.
             OfficeClient client(pipe);
-            EXPECT_FALSE(undoOf(client)->isUndoPossible());
+            const auto undo = undoOf(client);
+            const auto limit = std::chrono::steady_clock::now() + 10s;
+            while (closedOnResume && !undo->isUndoPossible() &&
+                   std::chrono::steady_clock::now() < limit) {
+                std::this_thread::sleep_for(50ms);
+            }
+            EXPECT_EQ(undo->isUndoPossible(), closedOnResume);
+            if (closedOnResume) {
+                EXPECT_EQ(utf8(undo->getCurrentUndoActionTitle()), "Quillmark: 3 points");
+            }
             broken = snapshot(client, 6);
             EXPECT_EQ(OfficeClient::read(client.currentSheet(), 3, 1), CellContent(3.0))
                 << "what the broken export wrote stays";
         }
 
-        ASSERT_EQ(exportToActiveSheet(settingsFor(pipe), pointsFor(4)).outcome,
+        ASSERT_EQ(exportToActiveSheet(exportSettingsFor(pipe), pointsFor(4)).outcome,
                   ExportOutcome::Written);
         OfficeClient client(pipe);
         const auto undo = undoOf(client);
