@@ -35,6 +35,15 @@ PicturePoint twipsOf(const QWidget& widget, const QMouseEvent* event) {
 // picture asks for.
 constexpr size_t kMostKept = size_t(1) << 22;
 
+// One pixel of a colour or grey picture in the screen's opaque 32-bit form.
+quint32 opaqueFromRgb888(const uchar* p) {
+    return 0xFF000000u | (quint32(p[0]) << 16) | (quint32(p[1]) << 8) | p[2];
+}
+
+quint32 opaqueFromGrey(uchar grey) {
+    return 0xFF000000u | (quint32(grey) * 0x010101u);
+}
+
 bool paintsDirectly(QImage::Format format) {
     return format == QImage::Format_RGB32 || format == QImage::Format_ARGB32_Premultiplied;
 }
@@ -173,12 +182,11 @@ void PictureBox::sample(const QImage& source, const std::vector<int>& columns,
         const uchar* const in = source.constScanLine(rows[i] - shift.y());
         if (format == QImage::Format_RGB888) {
             for (const int column : columns) {
-                const uchar* p = in + 3 * column;
-                *out++ = 0xFF000000u | (quint32(p[0]) << 16) | (quint32(p[1]) << 8) | p[2];
+                *out++ = opaqueFromRgb888(in + 3 * column);
             }
         } else if (format == QImage::Format_Grayscale8) {
             for (const int column : columns) {
-                *out++ = 0xFF000000u | (quint32(in[column]) * 0x010101u);
+                *out++ = opaqueFromGrey(in[column]);
             }
         } else {
             const auto* const line = reinterpret_cast<const quint32*>(in);
@@ -208,12 +216,11 @@ void PictureBox::convertPart(const QRect& part, quint32* out, qsizetype outPixel
         quint32* pixel = out;
         if (colour) {
             for (int x = part.left(); x <= part.right(); ++x) {
-                const uchar* p = in + 3 * x;
-                *pixel++ = 0xFF000000u | (quint32(p[0]) << 16) | (quint32(p[1]) << 8) | p[2];
+                *pixel++ = opaqueFromRgb888(in + 3 * x);
             }
         } else {
             for (int x = part.left(); x <= part.right(); ++x) {
-                *pixel++ = 0xFF000000u | (quint32(in[x]) * 0x010101u);
+                *pixel++ = opaqueFromGrey(in[x]);
             }
         }
     }
