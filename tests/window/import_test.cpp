@@ -13,6 +13,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
@@ -76,6 +77,27 @@ std::set<QString> listedNames(QFileDialog* dialog) {
         names.insert(list->model()->index(row, 0, root).data().toString());
     }
     return names;
+}
+
+// The name box's completion list opens at a keystroke, or later, when a folder listing it
+// waited for comes in. The dialog lists folders on a thread of its own in the order they were
+// asked for, so once the listing of an empty folder asked for now has come, no list can open
+// any more for what was typed before. False when it did not come within five seconds.
+bool untilListingsAskedSoFarCame(QFileDialog* dialog, const QString& emptyFolder) {
+    auto* model = dialog->findChild<QFileSystemModel*>();
+    if (model == nullptr) {
+        return false;
+    }
+    bool came = false;
+    QObject watch;
+    QObject::connect(model, &QFileSystemModel::directoryLoaded, &watch,
+                     [&came, emptyFolder](const QString& path) { came |= path == emptyFolder; });
+    const QModelIndex folder = model->index(emptyFolder);
+    if (!folder.isValid() || !model->canFetchMore(folder)) {
+        return false;
+    }
+    model->fetchMore(folder);
+    return QTest::qWaitFor([&came] { return came; }, 5000);
 }
 
 } // namespace
@@ -147,6 +169,7 @@ void ImportTest::areaFollowsEachPictureThatLoads() {
         {"GIF after the pipe", "chart.gif", {90, 60}, true},
     };
     for (const Step& step : steps) {
+        qInfo("%s", step.name); // the steps build on one another: a failure follows its step
         const qint64 before = form->Image1->picture().cacheKey();
         importThroughDialog(*form, file(step.file));
         QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
@@ -252,7 +275,10 @@ void ImportTest::cancelAndTheRememberedName() {
 void ImportTest::openButtonTakesATypedNameOfAnyFormat() {
     auto form = shownForm();
     QVERIFY(form);
+    QTemporaryDir sentinel;
+    QVERIFY(sentinel.isValid());
     bool openEnabled = false;
+    bool listingsDone = false;
     answerNextModal([&](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         auto* name = dialog ? dialog->findChild<QLineEdit*>("fileNameEdit") : nullptr;
@@ -265,10 +291,9 @@ void ImportTest::openButtonTakesATypedNameOfAnyFormat() {
         // Key by key with the events in between, as the user types: the dialog follows the
         // name with its own selection and completion list meanwhile.
         QTest::keyClicks(name, file("big.png"), Qt::NoModifier, 5);
-        QTest::qWait(300);
-        for (int tries = 0; tries < 10 && QApplication::activePopupWidget() != nullptr; ++tries) {
-            QApplication::activePopupWidget()->hide(); // an open list would take the click
-            QTest::qWait(30);
+        listingsDone = untilListingsAskedSoFarCame(dialog, sentinel.path());
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            popup->hide(); // an open list would take the click
         }
         QPushButton* open = buttons->button(QDialogButtonBox::Open);
         openEnabled = open->isEnabled();
@@ -279,6 +304,7 @@ void ImportTest::openButtonTakesATypedNameOfAnyFormat() {
     });
     QTest::mouseClick(form->cmdImport, Qt::LeftButton);
     QVERIFY(untilIdle(*form));
+    QVERIFY(listingsDone);
     QVERIFY(openEnabled);
     QCOMPARE(form->Image1->size(), QSize(1200, 900));
 }

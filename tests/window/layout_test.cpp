@@ -114,6 +114,25 @@ QRect pixels(int left, int top, int width, int height) {
     return {left / 15, top / 15, width / 15, height / 15};
 }
 
+// The buttons pressed while input runs, by name. Every action, and so every dialog and
+// message of the window, begins at a button's click, and a click comes with its press: at
+// once for Enter, a moment before the click for an access key. Input that pressed no button
+// and left no action under way cannot open a dialog later.
+QStringList buttonsPressedBy(const Form1& form, const std::function<void()>& input) {
+    QStringList pressed;
+    QObject watch;
+    const std::pair<const char*, QPushButton*> buttons[] = {{"cmdImport", form.cmdImport},
+                                                            {"cmdMargine", form.cmdMargine},
+                                                            {"cmdCollect", form.cmdCollect},
+                                                            {"cmdExport", form.cmdExport}};
+    for (const auto& [name, button] : buttons) {
+        QObject::connect(button, &QAbstractButton::pressed, &watch,
+                         [&pressed, name = name] { pressed << name; });
+    }
+    input();
+    return pressed;
+}
+
 } // namespace
 
 class LayoutTest : public QObject {
@@ -123,6 +142,8 @@ private slots:
     // program's from then on.
     void initTestCase() { joinDesktop(*qApp); }
     void startState();
+    void eachControlAsItOpens_data();
+    void eachControlAsItOpens();
     void linesAndPictureArea();
     void resizingMovesNothing();
     void tabWalk();
@@ -152,51 +173,61 @@ void LayoutTest::startState() {
              QString("chart picture"));
     QVERIFY(!form->windowIcon().pixmap(64).isNull());
 
-    for (const ControlCase& c : controls()) {
-        QWidget* w = c.control(*form);
-        QVERIFY2(w != nullptr, c.name);
-        QVERIFY2(form->clientArea()->isAncestorOf(w), c.name);
-        // Whichever widget holds it, its place is counted from the client area's origin.
-        QCOMPARE_EQ(w->mapTo(form->clientArea(), QPoint(0, 0)), w->pos());
-        QCOMPARE_EQ(textOf(w), c.text);
-        // As a screen reader asks for it.
-        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(w);
-        QVERIFY2(accessible != nullptr, c.name);
-        QCOMPARE_EQ(accessible->text(QAccessible::Name), c.accessibleName);
-        QCOMPARE_EQ(w->geometry(), pixels(c.left, c.top, c.width, c.height));
-        QVERIFY2(w->isVisible() == c.visible, c.name);
-        QVERIFY2(w->isEnabled(), c.name);
-        if (auto* box = qobject_cast<QLineEdit*>(w)) {
-            QCOMPARE_EQ(box->palette().color(QPalette::Text),
-                        c.textColour.value_or(QApplication::palette(box).color(QPalette::Text)));
-            QCOMPARE_EQ(
-                box->palette().color(QPalette::Base),
-                c.backgroundColour.value_or(QApplication::palette(box).color(QPalette::Base)));
-            QCOMPARE_EQ(box->maxLength(), 32767); // Qt's own: no limit of the window's
-        }
-        if (auto* label = qobject_cast<QLabel*>(w)) {
-            QVERIFY2(label->autoFillBackground() == c.backgroundColour.has_value(), c.name);
-            if (c.backgroundColour) {
-                QCOMPARE_EQ(label->palette().color(QPalette::Window), *c.backgroundColour);
-            }
-            QCOMPARE_EQ(
-                label->palette().color(QPalette::WindowText),
-                c.textColour.value_or(QApplication::palette(label).color(QPalette::WindowText)));
-            QCOMPARE_EQ(label->focusPolicy(), Qt::NoFocus);
-        }
-        if (auto* button = qobject_cast<QPushButton*>(w)) {
-            // Qt marks an auto-default button as default only while it has the focus.
-            QVERIFY2(button->autoDefault(), c.name);
-            QVERIFY2(button->isDefault() == (button == form->cmdImport), c.name);
-        }
-    }
-
     // The colours reach the screen, not only the palettes.
     const QImage shot = form->clientArea()->grab().toImage();
     const qreal ratio = shot.devicePixelRatio();
     auto pixelAt = [&](QPoint p) { return shot.pixelColor((QPointF(p) * ratio).toPoint()); };
     QCOMPARE(pixelAt(form->lblx->geometry().center()), lightYellow);
     QCOMPARE(pixelAt(form->txtX[2]->geometry().center()), lightGreen);
+}
+
+// Each control as the window opens: place, text, name for a screen reader, colours.
+void LayoutTest::eachControlAsItOpens_data() {
+    QTest::addColumn<ControlCase>("c");
+    for (const ControlCase& c : controls()) {
+        QTest::newRow(c.name) << c;
+    }
+}
+
+void LayoutTest::eachControlAsItOpens() {
+    QFETCH(ControlCase, c);
+    auto form = shownForm();
+    QVERIFY(form);
+    QWidget* w = c.control(*form);
+    QVERIFY(w != nullptr);
+    QVERIFY(form->clientArea()->isAncestorOf(w));
+    // Whichever widget holds it, its place is counted from the client area's origin.
+    QCOMPARE_EQ(w->mapTo(form->clientArea(), QPoint(0, 0)), w->pos());
+    QCOMPARE_EQ(textOf(w), c.text);
+    // As a screen reader asks for it.
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(w);
+    QVERIFY(accessible != nullptr);
+    QCOMPARE_EQ(accessible->text(QAccessible::Name), c.accessibleName);
+    QCOMPARE_EQ(w->geometry(), pixels(c.left, c.top, c.width, c.height));
+    QCOMPARE_EQ(w->isVisible(), c.visible);
+    QVERIFY(w->isEnabled());
+    if (auto* box = qobject_cast<QLineEdit*>(w)) {
+        QCOMPARE_EQ(box->palette().color(QPalette::Text),
+                    c.textColour.value_or(QApplication::palette(box).color(QPalette::Text)));
+        QCOMPARE_EQ(box->palette().color(QPalette::Base),
+                    c.backgroundColour.value_or(QApplication::palette(box).color(QPalette::Base)));
+        QCOMPARE_EQ(box->maxLength(), 32767); // Qt's own: no limit of the window's
+    }
+    if (auto* label = qobject_cast<QLabel*>(w)) {
+        QCOMPARE_EQ(label->autoFillBackground(), c.backgroundColour.has_value());
+        if (c.backgroundColour) {
+            QCOMPARE_EQ(label->palette().color(QPalette::Window), *c.backgroundColour);
+        }
+        QCOMPARE_EQ(
+            label->palette().color(QPalette::WindowText),
+            c.textColour.value_or(QApplication::palette(label).color(QPalette::WindowText)));
+        QCOMPARE_EQ(label->focusPolicy(), Qt::NoFocus);
+    }
+    if (auto* button = qobject_cast<QPushButton*>(w)) {
+        // Qt marks an auto-default button as default only while it has the focus.
+        QVERIFY(button->autoDefault());
+        QCOMPARE_EQ(button->isDefault(), button == form->cmdImport);
+    }
 }
 
 void LayoutTest::linesAndPictureArea() {
@@ -362,19 +393,18 @@ void LayoutTest::enterAndEscape() {
     target->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), target);
 
-    bool dialogOpened = false;
-    answerNextModal([&](QWidget* modal) {
-        dialogOpened = true;
-        QMetaObject::invokeMethod(modal, "reject", Qt::QueuedConnection);
-    });
-    QTest::keyClick(target, Qt::Key(key));
-    QTest::qWait(300); // a dialog of Import or Export would have opened by now
+    // A dialog opened by mistake is answered, so that it fails the row rather than hang it.
+    ModalWatcher modals;
+    const QStringList pressed =
+        buttonsPressedBy(*form, [&] { QTest::keyClick(target, Qt::Key(key)); });
+    QCOMPARE(pressed.join(", "), armed ? QString("cmdMargine") : QString());
+    QVERIFY(!form->actionUnderWay());
+    QCOMPARE(modals.seen, QStringList{});
 
     DigitizerState expected;
     expected.calArmed = armed;
     QCOMPARE(form->state(), expected);
     QCOMPARE(form->lblMsg1[0]->isVisible(), armed);
-    QVERIFY(!dialogOpened);
     QVERIFY(form->isVisible());
     QVERIFY(!form->ChkLogx->isChecked());
 }
