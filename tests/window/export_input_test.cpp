@@ -70,12 +70,12 @@ void ExportInputTest::inputDuringTheExportIsDropped() {
     QVERIFY(QTest::qWaitForWindowExposed(&form));
 
     test::ModalWatcher modals;
-    clickThroughWindow(form, form.cmdExport);
+    clickThroughWindow(form, form.controls().cmdExport);
     // The export cannot end before the office answers, which it never does: all that follows
     // reaches the window while the export waits. A click on Collect Data, Alt+M, and a press
     // on the picture, all through the window as the user makes them.
     QVERIFY(form.actionUnderWay());
-    clickThroughWindow(form, form.cmdCollect);
+    clickThroughWindow(form, form.controls().cmdCollect);
     QTest::keyClick(form.windowHandle(), Qt::Key_M, Qt::AltModifier);
     test::press(form, test::onPicture(form, {30, 30}));
     QVERIFY(form.actionUnderWay());
@@ -87,7 +87,7 @@ void ExportInputTest::inputDuringTheExportIsDropped() {
     QVERIFY2(modals.firstAfterMs < 5000, qPrintable(QString::number(modals.firstAfterMs)));
     QVERIFY(form.isVisible());
     QCOMPARE(form.state(), DigitizerState{});
-    QVERIFY(form.lblMsg1[0]->isHidden());
+    QVERIFY(form.controls().lblMsg1[0]->isHidden());
 }
 
 // A key that presses a button, and at once a click on another (or the same) button: one of
@@ -154,18 +154,18 @@ void ExportInputTest::oneActionOfAKeyAndAClick() {
     const auto button = [&form](Target target) {
         switch (target) {
         case Target::Import:
-            return form.cmdImport;
+            return form.controls().cmdImport;
         case Target::Margines:
-            return form.cmdMargine;
+            return form.controls().cmdMargine;
         case Target::Collect:
-            return form.cmdCollect;
+            return form.controls().cmdCollect;
         case Target::Export:
             break;
         }
-        return form.cmdExport;
+        return form.controls().cmdExport;
     };
     test::calibrate(form);
-    QTest::mouseClick(form.cmdCollect, Qt::LeftButton);
+    QTest::mouseClick(form.controls().cmdCollect, Qt::LeftButton);
     test::press(form, test::onPicture(form, {120, 65}));
     QCOMPARE(form.state().pointCount, 1);
     button(c.focus)->setFocus();
@@ -223,8 +223,8 @@ void ExportInputTest::oneActionOfAKeyAndAClick() {
         pointsAsTabSeparated(capturedPoints(form.state()), QLocale().decimalPoint().toStdString()));
     QCOMPARE(QGuiApplication::clipboard()->text(), c.exported ? points : untouched);
     // The window answers.
-    QTest::mouseClick(form.cmdMargine, Qt::LeftButton);
-    QVERIFY2(form.lblMsg1[0]->isVisible(), "Margines showed no guide label afterwards");
+    QTest::mouseClick(form.controls().cmdMargine, Qt::LeftButton);
+    QVERIFY2(form.controls().lblMsg1[0]->isVisible(), "Margines showed no guide label afterwards");
 }
 
 QTEST_MAIN(ExportInputTest)

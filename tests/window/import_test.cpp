@@ -56,7 +56,8 @@ void whileLoading(Form1& form, QString& shown, std::function<void()> after) {
         }
         poll->deleteLater();
         shown = message;
-        const QPoint collect = form.cmdCollect->mapTo(&form, form.cmdCollect->rect().center());
+        const QPoint collect =
+            form.controls().cmdCollect->mapTo(&form, form.controls().cmdCollect->rect().center());
         QTest::mouseClick(form.windowHandle(), Qt::LeftButton, {}, collect);
         QTest::keyClick(form.windowHandle(), Qt::Key_M, Qt::AltModifier);
         press(form, onPicture(form, {60, 50}));
@@ -140,13 +141,14 @@ void ImportTest::areaFollowsEachPictureThatLoads() {
     auto form = shownForm();
     QVERIFY(form);
     // Calibrate and capture first: no import may touch the digitizer state.
-    QTest::mouseClick(form->cmdMargine, Qt::LeftButton);
+    QTest::mouseClick(form->controls().cmdMargine, Qt::LeftButton);
     press(*form, onPicture(*form, {20, 20}));
     press(*form, onPicture(*form, {220, 140}));
-    QTest::mouseClick(form->cmdCollect, Qt::LeftButton);
+    QTest::mouseClick(form->controls().cmdCollect, Qt::LeftButton);
     press(*form, onPicture(*form, {120, 65}));
     const DigitizerState state = form->state();
-    const QString values = form->txtX[2]->text() + "|" + form->txtY[2]->text();
+    const QString values =
+        form->controls().txtX[2]->text() + "|" + form->controls().txtY[2]->text();
 
     struct Step {
         const char* name;
@@ -170,20 +172,21 @@ void ImportTest::areaFollowsEachPictureThatLoads() {
     };
     for (const Step& step : steps) {
         qInfo("%s", step.name); // the steps build on one another: a failure follows its step
-        const qint64 before = form->Image1->picture().cacheKey();
+        const qint64 before = form->controls().Image1->picture().cacheKey();
         importThroughDialog(*form, file(step.file));
         QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
-        QCOMPARE_EQ(form->Image1->size(), step.areaAfter);
-        QCOMPARE_EQ(form->Image1->pos(), QPoint(280, 8));
+        QCOMPARE_EQ(form->controls().Image1->size(), step.areaAfter);
+        QCOMPARE_EQ(form->controls().Image1->pos(), QPoint(280, 8));
         QCOMPARE_EQ(form->state(), state);
-        QCOMPARE_EQ(form->txtX[2]->text() + "|" + form->txtY[2]->text(), values);
+        QCOMPARE_EQ(form->controls().txtX[2]->text() + "|" + form->controls().txtY[2]->text(),
+                    values);
         const QString message = form->statusBar()->currentMessage();
         if (step.loads) {
-            QCOMPARE_EQ(form->Image1->picture().size(), step.areaAfter);
-            QVERIFY2(form->Image1->picture().cacheKey() != before, step.name);
+            QCOMPARE_EQ(form->controls().Image1->picture().size(), step.areaAfter);
+            QVERIFY2(form->controls().Image1->picture().cacheKey() != before, step.name);
             QCOMPARE_EQ(message, QString());
         } else {
-            QVERIFY2(form->Image1->picture().cacheKey() == before, step.name);
+            QVERIFY2(form->controls().Image1->picture().cacheKey() == before, step.name);
             QVERIFY2(message.contains(QDir::toNativeSeparators(file(step.file))),
                      qPrintable(message));
         }
@@ -191,8 +194,8 @@ void ImportTest::areaFollowsEachPictureThatLoads() {
 
     // Capture goes on over the new picture, and the crosshair spans the picture alone.
     move(*form, onPicture(*form, {30, 40}));
-    QCOMPARE(form->Line3->geometry(), QRect(310, 8, 1, 60));
-    QCOMPARE(form->Line4->geometry(), QRect(280, 48, 90, 1));
+    QCOMPARE(form->controls().Line3->geometry(), QRect(310, 8, 1, 60));
+    QCOMPARE(form->controls().Line4->geometry(), QRect(280, 48, 90, 1));
 }
 
 void ImportTest::dialogOffersTheTwoFilters() {
@@ -230,7 +233,7 @@ void ImportTest::dialogOffersTheTwoFilters() {
         }
         QMetaObject::invokeMethod(modal, "reject", Qt::QueuedConnection);
     });
-    QTest::mouseClick(form->cmdImport, Qt::LeftButton);
+    QTest::mouseClick(form->controls().cmdImport, Qt::LeftButton);
     QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
 
     QVERIFY(ownDialog);
@@ -247,7 +250,7 @@ void ImportTest::cancelAndTheRememberedName() {
     QVERIFY(form);
     importThroughDialog(*form, file("small.jpg"));
     QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
-    QCOMPARE(form->Image1->size(), QSize(300, 200));
+    QCOMPARE(form->controls().Image1->size(), QSize(300, 200));
     QFileDialog* const dialog = form->fileDialog();
     QVERIFY(dialog != nullptr);
 
@@ -259,13 +262,13 @@ void ImportTest::cancelAndTheRememberedName() {
         }
         QMetaObject::invokeMethod(modal, "reject", Qt::QueuedConnection);
     });
-    const qint64 picture = form->Image1->picture().cacheKey();
-    QTest::mouseClick(form->cmdImport, Qt::LeftButton);
+    const qint64 picture = form->controls().Image1->picture().cacheKey();
+    QTest::mouseClick(form->controls().cmdImport, Qt::LeftButton);
     QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
     QCOMPARE(offered, QStringList{file("small.jpg")});
     QCOMPARE(form->fileDialog(), dialog); // one dialog for the life of the window
-    QCOMPARE(form->Image1->picture().cacheKey(), picture);
-    QCOMPARE(form->Image1->size(), QSize(300, 200));
+    QCOMPARE(form->controls().Image1->picture().cacheKey(), picture);
+    QCOMPARE(form->controls().Image1->size(), QSize(300, 200));
     QCOMPARE(form->statusBar()->currentMessage(), QString());
     QCOMPARE(form->state(), DigitizerState{});
 }
@@ -302,11 +305,11 @@ void ImportTest::openButtonTakesATypedNameOfAnyFormat() {
             dialog->reject();
         }
     });
-    QTest::mouseClick(form->cmdImport, Qt::LeftButton);
+    QTest::mouseClick(form->controls().cmdImport, Qt::LeftButton);
     QVERIFY(untilIdle(*form));
     QVERIFY(listingsDone);
     QVERIFY(openEnabled);
-    QCOMPARE(form->Image1->size(), QSize(1200, 900));
+    QCOMPARE(form->controls().Image1->size(), QSize(1200, 900));
 }
 
 // A load that takes its time shows its progress, drops every input but Esc, and Esc keeps
@@ -317,12 +320,12 @@ void ImportTest::slowLoadTakesEscAndNoOtherInput() {
     QVERIFY(form);
     importThroughDialog(*form, file("small.jpg"));
     QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
-    QTest::mouseClick(form->cmdMargine, Qt::LeftButton);
+    QTest::mouseClick(form->controls().cmdMargine, Qt::LeftButton);
     press(*form, onPicture(*form, {20, 20}));
     press(*form, onPicture(*form, {220, 140}));
     const DigitizerState state = form->state();
     QCOMPARE(state.cornerCount, 2);
-    const qint64 picture = form->Image1->picture().cacheKey();
+    const qint64 picture = form->controls().Image1->picture().cacheKey();
     form->setPictureLoader(held.loader());
 
     QString shown;
@@ -332,14 +335,14 @@ void ImportTest::slowLoadTakesEscAndNoOtherInput() {
     QCOMPARE(shown, QString("Loading \u201cbig.png\u201d \u2026 42 % \u2013 Esc stops it."));
     QCOMPARE(form->statusBar()->currentMessage(),
              QString("Loading \u201cbig.png\u201d was stopped; the picture is unchanged."));
-    QCOMPARE(form->Image1->picture().cacheKey(), picture);
-    QCOMPARE(form->Image1->size(), QSize(300, 200));
+    QCOMPARE(form->controls().Image1->picture().cacheKey(), picture);
+    QCOMPARE(form->controls().Image1->size(), QSize(300, 200));
     QCOMPARE(form->state(), state);
 
     whileLoading(*form, shown, [&held] { held.release = true; });
     importThroughDialog(*form, file("big.png"));
     QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
-    QCOMPARE(form->Image1->size(), QSize(1200, 900));
+    QCOMPARE(form->controls().Image1->size(), QSize(1200, 900));
     QCOMPARE(form->statusBar()->currentMessage(), QString());
     QCOMPARE(form->state(), state);
     QVERIFY(form->isVisible());

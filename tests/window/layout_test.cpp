@@ -60,53 +60,58 @@ const QColor black(0, 0, 0);
 std::vector<ControlCase> controls() {
     auto control = [](auto member, int i = -1) {
         return [member, i](const Form1& f) -> QWidget* {
-            if constexpr (std::is_pointer_v<std::remove_cvref_t<decltype(f.*member)>>) {
-                return f.*member;
+            if constexpr (std::is_pointer_v<std::remove_cvref_t<decltype(f.controls().*member)>>) {
+                return f.controls().*member;
             } else {
-                return (f.*member)[i];
+                return (f.controls().*member)[i];
             }
         };
     };
     return {
-        {"cmdImport", control(&Form1::cmdImport), "&Import Curve", "Import Curve", 720, 240, 1215,
+        {"cmdImport", control(&Form1Controls::cmdImport), "&Import Curve", "Import Curve", 720, 240,
+         1215, 375},
+        {"cmdMargine", control(&Form1Controls::cmdMargine), "&Margines", "Margines", 720, 840, 1215,
          375},
-        {"cmdMargine", control(&Form1::cmdMargine), "&Margines", "Margines", 720, 840, 1215, 375},
-        {"txtX(0)", control(&Form1::txtX, 0), "1", "x min", 1320, 1920, 855, 375, true, red},
-        {"txtY(0)", control(&Form1::txtY, 0), "0", "y min", 1320, 2400, 855, 375, true, red},
-        {"txtX(1)", control(&Form1::txtX, 1), "1000", "x max", 2280, 1920, 855, 375, true, red},
-        {"txtY(1)", control(&Form1::txtY, 1), "16", "y max", 2280, 2400, 855, 375, true, red},
-        {"Label1(0)", control(&Form1::Label1, 0), "x", "x", 720, 1920, 495, 255},
-        {"Label2(0)", control(&Form1::Label2, 0), "y", "y", 720, 2400, 495, 255},
-        {"Label1(1)", control(&Form1::Label1, 1), "min", "min", 1440, 1560, 495, 255},
-        {"Label2(1)", control(&Form1::Label2, 1), "max", "max", 2520, 1560, 495, 255},
-        {"cmdCollect", control(&Form1::cmdCollect), "&Collect Data", "Collect Data", 840, 3480,
-         1215, 375},
-        {"cmdExport", control(&Form1::cmdExport), "&Export to Excel", "Export to Excel", 840, 3960,
-         1215, 375},
-        {"txtY(2)", control(&Form1::txtY, 2), "", "y value", 3240, 2400, 855, 375, true, blue,
-         lightGreen},
-        {"txtX(2)", control(&Form1::txtX, 2), "", "x value", 3240, 1920, 855, 375, true, blue,
-         lightGreen},
-        {"ChkLogx", control(&Form1::ChkLogx), "log x", "log x", 1080, 3000, 975, 255},
-        {"ChkLogy", control(&Form1::ChkLogy), "log y", "log y", 2280, 3000, 975, 255},
-        {"Label3(0)", control(&Form1::Label3, 0), "1)", "step 1", 240, 240, 255, 255},
-        {"Label3(1)", control(&Form1::Label3, 1), "2)", "step 2", 240, 840, 255, 255},
-        {"Label3(2)", control(&Form1::Label3, 2), "3)", "step 3", 240, 1920, 255, 255},
-        {"Label3(3)", control(&Form1::Label3, 3), "4)", "step 4", 240, 2520, 255, 255},
-        {"Label3(4)", control(&Form1::Label3, 4), "5)", "step 5", 240, 3000, 255, 255},
-        {"Label3(5)", control(&Form1::Label3, 5), "6)", "step 6", 240, 3600, 255, 255},
-        {"Label3(6)", control(&Form1::Label3, 6), "7)", "step 7", 240, 4080, 255, 255},
-        {"Label2(2)", control(&Form1::Label2, 2), "value", "value", 3360, 1560, 495, 255},
-        {"Label4(0)", control(&Form1::Label4, 0), "x =", "x =", 360, 4800, 375, 255},
-        {"Label4(1)", control(&Form1::Label4, 1), "y =", "y =", 360, 5160, 375, 255},
-        {"lblx", control(&Form1::lblx), "", "pointer x", 840, 4800, 1455, 255, true, black,
+        {"txtX(0)", control(&Form1Controls::txtX, 0), "1", "x min", 1320, 1920, 855, 375, true,
+         red},
+        {"txtY(0)", control(&Form1Controls::txtY, 0), "0", "y min", 1320, 2400, 855, 375, true,
+         red},
+        {"txtX(1)", control(&Form1Controls::txtX, 1), "1000", "x max", 2280, 1920, 855, 375, true,
+         red},
+        {"txtY(1)", control(&Form1Controls::txtY, 1), "16", "y max", 2280, 2400, 855, 375, true,
+         red},
+        {"Label1(0)", control(&Form1Controls::Label1, 0), "x", "x", 720, 1920, 495, 255},
+        {"Label2(0)", control(&Form1Controls::Label2, 0), "y", "y", 720, 2400, 495, 255},
+        {"Label1(1)", control(&Form1Controls::Label1, 1), "min", "min", 1440, 1560, 495, 255},
+        {"Label2(1)", control(&Form1Controls::Label2, 1), "max", "max", 2520, 1560, 495, 255},
+        {"cmdCollect", control(&Form1Controls::cmdCollect), "&Collect Data", "Collect Data", 840,
+         3480, 1215, 375},
+        {"cmdExport", control(&Form1Controls::cmdExport), "&Export to Excel", "Export to Excel",
+         840, 3960, 1215, 375},
+        {"txtY(2)", control(&Form1Controls::txtY, 2), "", "y value", 3240, 2400, 855, 375, true,
+         blue, lightGreen},
+        {"txtX(2)", control(&Form1Controls::txtX, 2), "", "x value", 3240, 1920, 855, 375, true,
+         blue, lightGreen},
+        {"ChkLogx", control(&Form1Controls::ChkLogx), "log x", "log x", 1080, 3000, 975, 255},
+        {"ChkLogy", control(&Form1Controls::ChkLogy), "log y", "log y", 2280, 3000, 975, 255},
+        {"Label3(0)", control(&Form1Controls::Label3, 0), "1)", "step 1", 240, 240, 255, 255},
+        {"Label3(1)", control(&Form1Controls::Label3, 1), "2)", "step 2", 240, 840, 255, 255},
+        {"Label3(2)", control(&Form1Controls::Label3, 2), "3)", "step 3", 240, 1920, 255, 255},
+        {"Label3(3)", control(&Form1Controls::Label3, 3), "4)", "step 4", 240, 2520, 255, 255},
+        {"Label3(4)", control(&Form1Controls::Label3, 4), "5)", "step 5", 240, 3000, 255, 255},
+        {"Label3(5)", control(&Form1Controls::Label3, 5), "6)", "step 6", 240, 3600, 255, 255},
+        {"Label3(6)", control(&Form1Controls::Label3, 6), "7)", "step 7", 240, 4080, 255, 255},
+        {"Label2(2)", control(&Form1Controls::Label2, 2), "value", "value", 3360, 1560, 495, 255},
+        {"Label4(0)", control(&Form1Controls::Label4, 0), "x =", "x =", 360, 4800, 375, 255},
+        {"Label4(1)", control(&Form1Controls::Label4, 1), "y =", "y =", 360, 5160, 375, 255},
+        {"lblx", control(&Form1Controls::lblx), "", "pointer x", 840, 4800, 1455, 255, true, black,
          lightYellow},
-        {"lbly", control(&Form1::lbly), "", "pointer y", 840, 5160, 1455, 255, true, black,
+        {"lbly", control(&Form1Controls::lbly), "", "pointer y", 840, 5160, 1455, 255, true, black,
          lightYellow},
-        {"lblMsg1(0)", control(&Form1::lblMsg1, 0), "Start Drag from This Side",
+        {"lblMsg1(0)", control(&Form1Controls::lblMsg1, 0), "Start Drag from This Side",
          "Start Drag from This Side", 2160, 240, 1935, 255, false, black, lightRed},
-        {"lblMsg1(1)", control(&Form1::lblMsg1, 1), "Stop Drag This Side", "Stop Drag This Side",
-         12000, 6720, 1575, 255, false, black, lightRed},
+        {"lblMsg1(1)", control(&Form1Controls::lblMsg1, 1), "Stop Drag This Side",
+         "Stop Drag This Side", 12000, 6720, 1575, 255, false, black, lightRed},
     };
 }
 
@@ -121,10 +126,11 @@ QRect pixels(int left, int top, int width, int height) {
 QStringList buttonsPressedBy(const Form1& form, const std::function<void()>& input) {
     QStringList pressed;
     QObject watch;
-    const std::pair<const char*, QPushButton*> buttons[] = {{"cmdImport", form.cmdImport},
-                                                            {"cmdMargine", form.cmdMargine},
-                                                            {"cmdCollect", form.cmdCollect},
-                                                            {"cmdExport", form.cmdExport}};
+    const std::pair<const char*, QPushButton*> buttons[] = {
+        {"cmdImport", form.controls().cmdImport},
+        {"cmdMargine", form.controls().cmdMargine},
+        {"cmdCollect", form.controls().cmdCollect},
+        {"cmdExport", form.controls().cmdExport}};
     for (const auto& [name, button] : buttons) {
         QObject::connect(button, &QAbstractButton::pressed, &watch,
                          [&pressed, name = name] { pressed << name; });
@@ -159,26 +165,28 @@ void LayoutTest::startState() {
     QCOMPARE(form->windowTitle(), QString("Quillmark"));
     QCOMPARE(form->clientArea()->size(), QSize(1016, 714));
     QVERIFY(form->statusBar()->geometry().top() >= 714);
-    QCOMPARE(QApplication::focusWidget(), form->cmdImport);
-    QVERIFY(!form->ChkLogx->isChecked());
-    QVERIFY(!form->ChkLogy->isChecked());
+    QCOMPARE(QApplication::focusWidget(), form->controls().cmdImport);
+    QVERIFY(!form->controls().ChkLogx->isChecked());
+    QVERIFY(!form->controls().ChkLogy->isChecked());
     QCOMPARE(form->state(), DigitizerState{});
     // The revision note names the release the build was made from (major.minor of the
     // version), on one line that fits.
     const QString release = QString::fromLatin1(kProgramVersion).section('.', 0, 1);
-    QCOMPARE(form->Label5->text(), QString("Revision %1, the Qt 6 edition").arg(release));
-    QVERIFY(!form->Label5->text().contains('\n'));
-    QVERIFY(form->Label5->sizeHint().width() <= 3615 / 15);
-    QCOMPARE(QAccessible::queryAccessibleInterface(form->Image1)->text(QAccessible::Name),
-             QString("chart picture"));
+    QCOMPARE(form->controls().Label5->text(),
+             QString("Revision %1, the Qt 6 edition").arg(release));
+    QVERIFY(!form->controls().Label5->text().contains('\n'));
+    QVERIFY(form->controls().Label5->sizeHint().width() <= 3615 / 15);
+    QCOMPARE(
+        QAccessible::queryAccessibleInterface(form->controls().Image1)->text(QAccessible::Name),
+        QString("chart picture"));
     QVERIFY(!form->windowIcon().pixmap(64).isNull());
 
     // The colours reach the screen, not only the palettes.
     const QImage shot = form->clientArea()->grab().toImage();
     const qreal ratio = shot.devicePixelRatio();
     auto pixelAt = [&](QPoint p) { return shot.pixelColor((QPointF(p) * ratio).toPoint()); };
-    QCOMPARE(pixelAt(form->lblx->geometry().center()), lightYellow);
-    QCOMPARE(pixelAt(form->txtX[2]->geometry().center()), lightGreen);
+    QCOMPARE(pixelAt(form->controls().lblx->geometry().center()), lightYellow);
+    QCOMPARE(pixelAt(form->controls().txtX[2]->geometry().center()), lightGreen);
 }
 
 // Each control as the window opens: place, text, name for a screen reader, colours.
@@ -226,7 +234,7 @@ void LayoutTest::eachControlAsItOpens() {
     if (auto* button = qobject_cast<QPushButton*>(w)) {
         // Qt marks an auto-default button as default only while it has the focus.
         QVERIFY(button->autoDefault());
-        QCOMPARE_EQ(button->isDefault(), button == form->cmdImport);
+        QCOMPARE_EQ(button->isDefault(), button == form->controls().cmdImport);
     }
 }
 
@@ -243,10 +251,10 @@ void LayoutTest::linesAndPictureArea() {
     const QColor text = form->palette().color(QPalette::WindowText);
     const QColor purple(192, 0, 192);
     const LineCase lines[] = {
-        {"Line1", form->Line1, QRect(40, 120, 232, 1), true, text},
-        {"Line2", form->Line2, QRect(80, 104, 1, 80), true, text},
-        {"Line3", form->Line3, QRect(304, 24, 1, 216), false, purple},
-        {"Line4", form->Line4, QRect(320, 24, 312, 1), false, purple},
+        {"Line1", form->controls().Line1, QRect(40, 120, 232, 1), true, text},
+        {"Line2", form->controls().Line2, QRect(80, 104, 1, 80), true, text},
+        {"Line3", form->controls().Line3, QRect(304, 24, 1, 216), false, purple},
+        {"Line4", form->controls().Line4, QRect(320, 24, 312, 1), false, purple},
     };
     for (const LineCase& c : lines) {
         QCOMPARE_EQ(c.line->geometry(), c.geometry);
@@ -255,28 +263,30 @@ void LayoutTest::linesAndPictureArea() {
         QVERIFY2(c.line->testAttribute(Qt::WA_TransparentForMouseEvents), c.name);
     }
     // The rules lie in front of the headings they cross.
-    const QObjectList headings = form->Line1->parentWidget()->children();
+    const QObjectList headings = form->controls().Line1->parentWidget()->children();
     for (QLabel* heading :
-         {form->Label1[0], form->Label2[0], form->Label1[1], form->Label2[1], form->Label2[2]}) {
-        QVERIFY(heading->parentWidget() == form->Line1->parentWidget());
-        QVERIFY(headings.indexOf(form->Line1) > headings.indexOf(heading));
-        QVERIFY(headings.indexOf(form->Line2) > headings.indexOf(heading));
+         {form->controls().Label1[0], form->controls().Label2[0], form->controls().Label1[1],
+          form->controls().Label2[1], form->controls().Label2[2]}) {
+        QVERIFY(heading->parentWidget() == form->controls().Line1->parentWidget());
+        QVERIFY(headings.indexOf(form->controls().Line1) > headings.indexOf(heading));
+        QVERIFY(headings.indexOf(form->controls().Line2) > headings.indexOf(heading));
     }
     // The crosshair, the second guide and the frame lie in front of the picture.
     const QObjectList stack = form->clientArea()->children();
-    for (QWidget* front :
-         {static_cast<QWidget*>(form->Line3), static_cast<QWidget*>(form->Line4),
-          static_cast<QWidget*>(form->lblMsg1[1]), static_cast<QWidget*>(form->surface)}) {
-        QVERIFY(stack.indexOf(front) > stack.indexOf(form->Image1));
+    for (QWidget* front : {static_cast<QWidget*>(form->controls().Line3),
+                           static_cast<QWidget*>(form->controls().Line4),
+                           static_cast<QWidget*>(form->controls().lblMsg1[1]),
+                           static_cast<QWidget*>(form->controls().surface)}) {
+        QVERIFY(stack.indexOf(front) > stack.indexOf(form->controls().Image1));
     }
-    QVERIFY(form->lblMsg1[1]->testAttribute(Qt::WA_TransparentForMouseEvents));
+    QVERIFY(form->controls().lblMsg1[1]->testAttribute(Qt::WA_TransparentForMouseEvents));
 
-    QCOMPARE(form->Image1->geometry(), QRect(280, 8, 825, 689));
-    QVERIFY(form->Image1->picture().isNull());
-    QCOMPARE(form->Image1->cursor().shape(), Qt::CrossCursor);
-    QVERIFY(form->Image1->hasMouseTracking());
-    QCOMPARE(form->Image1->focusPolicy(), Qt::NoFocus);
-    const PictureArea area = form->Image1->area();
+    QCOMPARE(form->controls().Image1->geometry(), QRect(280, 8, 825, 689));
+    QVERIFY(form->controls().Image1->picture().isNull());
+    QCOMPARE(form->controls().Image1->cursor().shape(), Qt::CrossCursor);
+    QVERIFY(form->controls().Image1->hasMouseTracking());
+    QCOMPARE(form->controls().Image1->focusPolicy(), Qt::NoFocus);
+    const PictureArea area = form->controls().Image1->area();
     QCOMPARE(area, (PictureArea{4200, 120, 12375, 10335}));
     QVERIFY(form->fileDialog() == nullptr); // nothing but the window is built at start
 }
@@ -286,7 +296,7 @@ void LayoutTest::resizingMovesNothing() {
     QVERIFY(form);
     QList<QRect> before;
     for (const QObject* child : form->clientArea()->children()) {
-        if (auto* w = qobject_cast<const QWidget*>(child); w && w != form->surface) {
+        if (auto* w = qobject_cast<const QWidget*>(child); w && w != form->controls().surface) {
             before << w->geometry();
         }
     }
@@ -294,21 +304,22 @@ void LayoutTest::resizingMovesNothing() {
     QTRY_COMPARE(form->clientArea()->width(), 1400);
     QList<QRect> after;
     for (const QObject* child : form->clientArea()->children()) {
-        if (auto* w = qobject_cast<const QWidget*>(child); w && w != form->surface) {
+        if (auto* w = qobject_cast<const QWidget*>(child); w && w != form->controls().surface) {
             after << w->geometry();
         }
     }
     QCOMPARE(after, before);
-    QCOMPARE(form->surface->size(), form->clientArea()->size());
+    QCOMPARE(form->controls().surface->size(), form->clientArea()->size());
 }
 
 void LayoutTest::tabWalk() {
     auto form = shownForm();
     QVERIFY(form);
-    const QList<QWidget*> expected{form->cmdMargine, form->txtX[0], form->txtY[0],
-                                   form->txtX[1],    form->txtY[1], form->cmdCollect,
-                                   form->cmdExport,  form->txtY[2], form->txtX[2],
-                                   form->ChkLogx,    form->ChkLogy, form->cmdImport};
+    const QList<QWidget*> expected{
+        form->controls().cmdMargine, form->controls().txtX[0], form->controls().txtY[0],
+        form->controls().txtX[1],    form->controls().txtY[1], form->controls().cmdCollect,
+        form->controls().cmdExport,  form->controls().txtY[2], form->controls().txtX[2],
+        form->controls().ChkLogx,    form->controls().ChkLogy, form->controls().cmdImport};
     QList<QWidget*> walked;
     for (int i = 0; i < expected.size(); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -332,8 +343,8 @@ void LayoutTest::accessKeysFromATextBox() {
     QFETCH(QString, outcome);
     auto form = shownForm();
     QVERIFY(form);
-    form->txtY[1]->setFocus();
-    QTRY_COMPARE(QApplication::focusWidget(), form->txtY[1]);
+    form->controls().txtY[1]->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), form->controls().txtY[1]);
 
     QString seen;
     answerNextModal([&](QWidget* modal) {
@@ -349,12 +360,12 @@ void LayoutTest::accessKeysFromATextBox() {
         }
         QMetaObject::invokeMethod(modal, "reject", Qt::QueuedConnection);
     });
-    QTest::keyClick(form->txtY[1], Qt::Key(key), Qt::AltModifier);
+    QTest::keyClick(form->controls().txtY[1], Qt::Key(key), Qt::AltModifier);
     QTRY_VERIFY_WITH_TIMEOUT(!seen.isEmpty() || form->state().calArmed || form->state().collecting,
                              5000);
     if (outcome == "armed") {
         QVERIFY(form->state().calArmed);
-        QVERIFY(form->lblMsg1[0]->isVisible());
+        QVERIFY(form->controls().lblMsg1[0]->isVisible());
     } else if (outcome == "collecting") {
         QVERIFY(form->state().collecting);
         QCOMPARE(form->state().xMax, 1000.0); // the range boxes as they open
@@ -362,7 +373,7 @@ void LayoutTest::accessKeysFromATextBox() {
     } else {
         QCOMPARE(seen, outcome);
     }
-    QCOMPARE(form->txtY[1]->text(), QString("16")); // the key typed nothing into the box
+    QCOMPARE(form->controls().txtY[1]->text(), QString("16")); // the key typed nothing into the box
     QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
 }
 
@@ -386,10 +397,10 @@ void LayoutTest::enterAndEscape() {
     QFETCH(bool, armed);
     auto form = shownForm();
     QVERIFY(form);
-    QWidget* target = focus == "cmdMargine" ? static_cast<QWidget*>(form->cmdMargine)
-                      : focus == "txtX(0)"  ? static_cast<QWidget*>(form->txtX[0])
-                      : focus == "txtX(2)"  ? static_cast<QWidget*>(form->txtX[2])
-                                            : static_cast<QWidget*>(form->ChkLogx);
+    QWidget* target = focus == "cmdMargine" ? static_cast<QWidget*>(form->controls().cmdMargine)
+                      : focus == "txtX(0)"  ? static_cast<QWidget*>(form->controls().txtX[0])
+                      : focus == "txtX(2)"  ? static_cast<QWidget*>(form->controls().txtX[2])
+                                            : static_cast<QWidget*>(form->controls().ChkLogx);
     target->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), target);
 
@@ -404,9 +415,9 @@ void LayoutTest::enterAndEscape() {
     DigitizerState expected;
     expected.calArmed = armed;
     QCOMPARE(form->state(), expected);
-    QCOMPARE(form->lblMsg1[0]->isVisible(), armed);
+    QCOMPARE(form->controls().lblMsg1[0]->isVisible(), armed);
     QVERIFY(form->isVisible());
-    QVERIFY(!form->ChkLogx->isChecked());
+    QVERIFY(!form->controls().ChkLogx->isChecked());
 }
 
 QTEST_MAIN(LayoutTest)

@@ -144,9 +144,11 @@ void RandomUseTest::windowAnswersAfterRandomUse() {
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     Watcher watcher(form, random, pictures);
 
-    const std::vector<QWidget*> controls{
-        form.cmdImport, form.cmdMargine, form.cmdCollect, form.cmdExport, form.ChkLogx,
-        form.ChkLogy,   form.txtX[0],    form.txtX[1],    form.txtY[0],   form.txtY[1]};
+    const std::vector<QWidget*> controls{form.controls().cmdImport,  form.controls().cmdMargine,
+                                         form.controls().cmdCollect, form.controls().cmdExport,
+                                         form.controls().ChkLogx,    form.controls().ChkLogy,
+                                         form.controls().txtX[0],    form.controls().txtX[1],
+                                         form.controls().txtY[0],    form.controls().txtY[1]};
     const std::vector<Qt::Key> accessKeys{Qt::Key_I, Qt::Key_M, Qt::Key_C, Qt::Key_E};
     const std::vector<Qt::Key> keys{Qt::Key_Return, Qt::Key_Space,    Qt::Key_Tab, Qt::Key_Escape,
                                     Qt::Key_1,      Qt::Key_0,        Qt::Key_5,   Qt::Key_Minus,
@@ -170,9 +172,9 @@ void RandomUseTest::windowAnswersAfterRandomUse() {
         }
         const int kind = std::uniform_int_distribution(0, 99)(random);
         if (kind < 30) {
-            move(form, within(form.Image1->geometry()));
+            move(form, within(form.controls().Image1->geometry()));
         } else if (kind < 45) {
-            press(form, within(form.Image1->geometry()),
+            press(form, within(form.controls().Image1->geometry()),
                   kind % 3 == 0 ? Qt::RightButton : Qt::LeftButton);
         } else if (kind < 65) {
             QWidget* control = any(controls);
@@ -193,9 +195,9 @@ void RandomUseTest::windowAnswersAfterRandomUse() {
           watcher.dialogs, watcher.exports, watcher.messages);
     QVERIFY2(watcher.faults().isEmpty(), qPrintable(watcher.faults().join('\n')));
     QApplication::setActiveWindow(&form);
-    QTest::mouseClick(form.cmdMargine, Qt::LeftButton);
+    QTest::mouseClick(form.controls().cmdMargine, Qt::LeftButton);
     QVERIFY(form.state().calArmed);
-    QVERIFY(form.lblMsg1[0]->isVisible());
+    QVERIFY(form.controls().lblMsg1[0]->isVisible());
 }
 
 // As QTEST_MAIN, with QtTest's limit on one test function (five minutes unless told) raised

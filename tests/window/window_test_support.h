@@ -72,12 +72,12 @@ inline void move(Form1& form, QPoint clientPoint) {
 
 // A point of the picture, in its own pixels, as a point of the client area.
 inline QPoint onPicture(const Form1& form, QPoint picturePixel) {
-    return form.Image1->geometry().topLeft() + picturePixel;
+    return form.controls().Image1->geometry().topLeft() + picturePixel;
 }
 
 // Margines, then the two corners at picture pixels (20, 20) and (220, 140).
 inline void calibrate(Form1& form) {
-    QTest::mouseClick(form.cmdMargine, Qt::LeftButton);
+    QTest::mouseClick(form.controls().cmdMargine, Qt::LeftButton);
     press(form, onPicture(form, {20, 20}));
     press(form, onPicture(form, {220, 140}));
 }
@@ -221,7 +221,7 @@ inline void importThroughDialog(Form1& form, const QString& path) {
             QMetaObject::invokeMethod(modal, "reject", Qt::QueuedConnection);
         }
     });
-    QTest::mouseClick(form.cmdImport, Qt::LeftButton);
+    QTest::mouseClick(form.controls().cmdImport, Qt::LeftButton);
     static_cast<void>(untilIdle(form)); // the checks after tell a load that never ended
 }
 
