@@ -298,6 +298,23 @@ Office::Office(std::string pipeName, OfficeStart start) : pipe_(std::move(pipeNa
         arguments.insert(arguments.end(),
                          {"--ro-bind", program.parent_path(), program.parent_path()});
     }
+    if (const char* other = std::getenv("QUILLMARK_TEST_OFFICE_ROOT");
+        other != nullptr && *other != '\0' && start.sandbox == Sandbox::None) {
+        // The office of another system's root (a newer LibreOffice than the one this build
+        // was made with, at the same place there), in a mount namespace of its own: the
+        // machine's /tmp, where its pipes and the test's display are, and the profile folder
+        // at its own path.
+        arguments.insert(arguments.end(), {"unshare", "-m", "/bin/sh", "-c",
+                                           "root=$1 profiles=$2; shift 2; "
+                                           "mount --bind \"$root\" \"$root\" && "
+                                           "mount -t proc proc \"$root/proc\" && "
+                                           "mount --rbind /dev \"$root/dev\" && "
+                                           "mount --bind /tmp \"$root/tmp\" && "
+                                           "mkdir -p \"$root$profiles\" && "
+                                           "mount --bind \"$profiles\" \"$root$profiles\" && "
+                                           "exec chroot \"$root\" \"$@\"",
+                                           "sh", other, root.string()});
+    }
     if (start.sandbox != Sandbox::None) {
         // Only the profile is the sandbox's to write, and it serves as its home too.
         arguments.insert(arguments.end(), {"--bind", profile_.string(), profile_.string(),
