@@ -15,6 +15,10 @@
 # 2. inside the root, as after an upgrade of the system while the program stays: the build's
 #    module loads 25.2's UNO runtime there and talks to a 25.2 office. The tree is mounted in
 #    the root at its own path, since the build names its files by absolute paths.
+# 3. the other way round, where the root holds a build of its own (the one
+#    scripts/debian13-test.sh made, /build/$QUILLMARK_DEBIAN13_NAME/build, quillmark unless
+#    set): its tests and module (built against 25.2) run in the root, and every test office is
+#    this machine's LibreOffice 7.4, through this machine's / mounted at /host in the root.
 #
 #   bash scripts/office-across-test.sh [BUILD]
 #
@@ -27,6 +31,7 @@ set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$(cd "${1:-$top/build}" && pwd)
 root=${QUILLMARK_DEBIAN13_ROOT:-/var/lib/quillmark/debian13}
+inner=/build/${QUILLMARK_DEBIAN13_NAME:-quillmark}/build
 # The tests that find the user's running office and ask it to accept the pipe.
 asking='^SpreadsheetExport\.AsksTheUsersRunningOffice|^SeveralOffices\.|^export_office_test$'
 
@@ -53,20 +58,53 @@ echo "office-across-test: 1. across the roots"
     ctest -L office -E "$asking" --output-on-failure -j "$(nproc)" --timeout 600) ||
     fail "the office tests failed with the root's offices across the roots (see above)"
 
+# Runs a command in the root: in_root [--host] COMMAND; with --host, this machine's / is at
+# /host in the root.
+in_root() {
+    local host=false
+    if [[ $1 == --host ]]; then
+        host=true
+        shift
+    fi
+    unshare -m /bin/sh -c '
+        root=$1 top=$2 host=$3
+        shift 3
+        mount --bind "$root" "$root"
+        mount -t proc proc "$root/proc"
+        mount --rbind /dev "$root/dev"
+        mount -t sysfs sys "$root/sys"
+        mount -t tmpfs tmp "$root/tmp"
+        mkdir -p "$root$top"
+        mount --bind "$top" "$root$top"
+        if [ "$host" = true ]; then
+            mkdir -p "$root/host"
+            mount --bind / "$root/host"
+        fi
+        exec chroot "$root" /usr/bin/env -i LANG=C.UTF-8 HOME=/root \
+            PATH=/usr/local/bin:/usr/bin:/bin:/usr/local/sbin:/usr/sbin:/sbin "$@"' \
+        sh "$root" "$top" "$host" "$@"
+}
+
 echo "office-across-test: 2. inside the root"
-unshare -m /bin/sh -c '
-    root=$1 top=$2 build=$3 jobs=$4
-    mount --bind "$root" "$root"
-    mount -t proc proc "$root/proc"
-    mount --rbind /dev "$root/dev"
-    mount -t sysfs sys "$root/sys"
-    mount -t tmpfs tmp "$root/tmp"
-    mkdir -p "$root$top"
-    mount --bind "$top" "$root$top"
-    exec chroot "$root" /usr/bin/env -i LANG=C.UTF-8 HOME=/root \
-        PATH=/usr/local/bin:/usr/bin:/bin:/usr/local/sbin:/usr/sbin:/sbin \
-        /bin/sh -c "cd \"$build\" && ctest -L office --output-on-failure -j $jobs --timeout 600"' \
-    sh "$root" "$top" "$build" "$(nproc)" ||
+in_root /bin/sh -c "cd '$build' && ctest -L office --output-on-failure -j $(nproc) --timeout 600" ||
     fail "the office tests failed inside the root (see above)"
-echo "office-across-test: the office tests of this build passed against the root's LibreOffice," \
-    "across the roots and inside it"
+
+if [[ -f "$root$inner/CTestTestfile.cmake" ]]; then
+    echo "office-across-test: 3. the root's build $inner against this machine's offices"
+    status=0
+    # The offices of this machine take their profiles at the path the root's build names:
+    # what the run makes of that path here goes with it.
+    made=
+    [[ -e "$inner" ]] || made=yes
+    in_root --host /bin/sh -c "cd '$inner' && QUILLMARK_TEST_OFFICE_ROOT=/host \
+        ctest -L office -E '$asking' --output-on-failure -j $(nproc) --timeout 600" ||
+        status=$?
+    if [[ -n "$made" ]]; then
+        rmdir -p --ignore-fail-on-non-empty "$inner/test-offices" 2>/dev/null || true
+    fi
+    [[ $status -eq 0 ]] ||
+        fail "the office tests of the root's build failed against this machine's offices (see above)"
+else
+    echo "office-across-test: 3. left out: the root holds no build at $inner (scripts/debian13-test.sh makes it)"
+fi
+echo "office-across-test: the office tests passed between this machine's LibreOffice and the root's"
