@@ -8,6 +8,7 @@
 #include <com/sun/star/reflection/XIdlClass.hpp>
 #include <com/sun/star/reflection/XIdlReflection.hpp>
 #include <com/sun/star/uno/RuntimeException.hpp>
+#include <cppuhelper/exc_hlp.hxx>
 #include <rtl/ustring.hxx>
 
 #include <limits>
@@ -25,6 +26,15 @@ Reference<css::reflection::XIdlMethod> methodOf(const Reference<css::reflection:
                                                 const char* name) {
     return Reference<css::reflection::XIdlMethod>(type->getMethod(OUString::createFromAscii(name)),
                                                   css::uno::UNO_SET_THROW);
+}
+
+// What the object threw, as a direct call would have thrown it (a disposed object's
+// DisposedException, say), rather than the reflection's wrapper.
+[[noreturn]] void rethrowTarget(const css::reflection::InvocationTargetException& error) {
+    if (error.TargetException.getValueTypeClass() == css::uno::TypeClass_EXCEPTION) {
+        cppu::throwException(error.TargetException);
+    }
+    throw error;
 }
 
 } // namespace
@@ -47,7 +57,13 @@ AccessibleChildren::count(const Reference<css::accessibility::XAccessibleContext
     Sequence<Any> none;
     // Either form of the count, long or hyper, extracts as hyper.
     sal_Int64 count = 0;
-    if (!(count_->invoke(Any(node), none) >>= count)) {
+    Any result;
+    try {
+        result = count_->invoke(Any(node), none);
+    } catch (const css::reflection::InvocationTargetException& error) {
+        rethrowTarget(error);
+    }
+    if (!(result >>= count)) {
         throw css::uno::RuntimeException(
             OUString::createFromAscii("the office's child count is not a number"));
     }
@@ -71,7 +87,7 @@ AccessibleChildren::child(const Reference<css::accessibility::XAccessibleContext
                 cppu::UnoType<css::lang::IndexOutOfBoundsException>::get())) {
             return nullptr;
         }
-        throw;
+        rethrowTarget(error);
     }
     return child;
 }
