@@ -2,7 +2,8 @@
 // Copyright (C) 2026 The Quillmark developers
 
 #pragma once
-// A one-pixel line control: shown, hidden and moved at run time, never taking the pointer.
+// A one-pixel level or upright line control: shown, hidden and moved at run time, never
+// taking the pointer.
 
 #include "geometry.h"
 
@@ -19,8 +20,8 @@ public:
     explicit LineShape(QWidget* parent, QColor colour = {});
 
     // End points in window twips; the widget shrinks to the pixels the line covers, so that
-    // moving it repaints only the strip it leaves and the strip it enters. A level or
-    // upright line is drawn on the window's device pixels that hold its end points.
+    // moving it repaints only the strip it leaves and the strip it enters. The line is drawn
+    // on the window's device pixels that hold its end points; the ends share an x or a y.
     void setEnds(WindowPoint from, WindowPoint to);
     WindowPoint from() const { return from_; }
     WindowPoint to() const { return to_; }
@@ -33,7 +34,7 @@ private:
     QColor colour_;
     WindowPoint from_;
     WindowPoint to_;
-    // A level or upright line's device pixels in the window's image; null for a slanted one.
+    // The line's device pixels in the window's image.
     QRect devicePixels_;
 };
 
