@@ -29,9 +29,10 @@ namespace {
 constexpr QRgb kPurple = 0xFFC000C0;
 constexpr QRgb kBlue = 0xFF0000FF;
 
-// Every pixel differs from its neighbours, from blue and from the crosshair's purple.
+// Every pixel differs from its neighbours, from blue and from the crosshair's purple. Its
+// right and bottom edges fall halfway between device pixels at 1.25 and 2.25.
 QImage pattern() {
-    QImage picture(700, 500, QImage::Format_RGB888);
+    QImage picture(702, 450, QImage::Format_RGB888);
     for (int y = 0; y < picture.height(); ++y) {
         for (int x = 0; x < picture.width(); ++x) {
             picture.setPixelColor(x, y, QColor(x * 7 % 251, y * 5 % 241, 60 + (x + y) % 90));
@@ -50,11 +51,12 @@ int lineWidth(const Form1& form) {
     return std::max(1, int(std::lround(ratioOf(form))));
 }
 
-// The picture area in the window's device pixels: those whose centres lie in it.
+// The picture area in the window's device pixels: Qt puts each edge of a widget on the
+// nearest edge of device pixels, a half going up.
 QRect pictureArea(const Form1& form) {
     const qreal ratio = ratioOf(form);
     const QRect logical(form.Image1->mapTo(&form, QPoint(0, 0)), form.Image1->size());
-    const auto first = [ratio](int at) { return int(std::ceil(at * ratio - 0.5)); };
+    const auto first = [ratio](int at) { return int(std::floor(at * ratio + 0.5)); };
     return QRect(QPoint(first(logical.left()), first(logical.top())),
                  QPoint(first(logical.right() + 1) - 1, first(logical.bottom() + 1) - 1));
 }
@@ -126,9 +128,11 @@ QString mismatch(const Form1& form, const Expected& expected) {
         for (int x = area.left(); x <= area.right(); ++x) {
             const bool onCrosshair = !c.isNull() && ((x >= c.x() && x < c.x() + width) ||
                                                      (y >= c.y() && y < c.y() + width));
-            // Nearest neighbour: the picture pixel under the device pixel's centre.
-            const QPoint under(int(std::floor((x + 0.5) / ratio - origin.x())),
-                               int(std::floor((y + 0.5) / ratio - origin.y())));
+            // Nearest neighbour: the picture pixel under the device pixel's centre. A device
+            // pixel Qt gives the area whose centre lies on its far edge shows the last one.
+            const QPoint under(
+                std::min(int(std::floor((x + 0.5) / ratio - origin.x())), picture.width() - 1),
+                std::min(int(std::floor((y + 0.5) / ratio - origin.y())), picture.height() - 1));
             const QRgb want = onCrosshair             ? kPurple
                               : blue.contains({x, y}) ? kBlue
                                                       : picture.pixel(under) | 0xFF000000;
@@ -140,6 +144,20 @@ QString mismatch(const Form1& form, const Expected& expected) {
                              .arg(y)
                              .arg(line[x], 8, 16, QLatin1Char('0'))
                              .arg(want, 8, 16, QLatin1Char('0'));
+            }
+        }
+    }
+    // Nothing of the crosshair sticks out of the picture area.
+    if (!c.isNull()) {
+        const QRect around = area.adjusted(-1, -1, 1, 1);
+        for (int y = around.top(); y <= around.bottom(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(shown.constScanLine(y));
+            for (int x = around.left(); x <= around.right(); ++x) {
+                if (!area.contains(x, y) && line[x] == kPurple && count++ < 6) {
+                    wrong << QString("(%1, %2) outside the picture area shows the crosshair")
+                                 .arg(x)
+                                 .arg(y);
+                }
             }
         }
     }
@@ -168,7 +186,9 @@ QRect frameThrough(const Form1& form, QPoint a, QPoint b) {
 std::string readout(const Form1& form, PicturePoint point, Axis axis) {
     // The input only views the separator, so the text must outlive it.
     const std::string separator = QLocale().decimalPoint().toStdString();
-    const MoveInput input{point, AxisKinds{}, form.Image1->area(), separator};
+    const AxisKinds kinds{form.ChkLogx->isChecked() ? AxisKind::Logarithmic : AxisKind::Linear,
+                          form.ChkLogy->isChecked() ? AxisKind::Logarithmic : AxisKind::Linear};
+    const MoveInput input{point, kinds, form.Image1->area(), separator};
     for (const Effect& effect : movePointer(form.state(), input)) {
         if (const auto* set = std::get_if<SetReadout>(&effect); set && set->axis == axis) {
             return set->text;
@@ -199,6 +219,7 @@ private slots:
     void crosshairLeavesNoTrail();
     void positionsToTheDevicePixel();
     void frameGoneWhereShownAgain();
+    void firstMoveAfterAClick();
 };
 
 void ScalePixelsTest::crosshairLeavesNoTrail() {
@@ -209,13 +230,13 @@ void ScalePixelsTest::crosshairLeavesNoTrail() {
     };
     const Case cases[] = {
         {"fast moves all over the picture",
-         [](int i) { return QPoint(3 + (i * 277) % 690, 3 + (i * 163) % 490); }},
+         [](int i) { return QPoint(3 + (i * 277) % 690, 3 + (i * 163) % 440); }},
         {"a device pixel at a time to the right and down",
          [](int i) { return QPoint(100 + i, 60 + i); }},
         {"back and forth over a few device pixels",
          [](int i) { return QPoint(200 + (i * 3) % 7, 150 + (i * 5) % 6); }},
         {"along the picture's edges",
-         [](int i) { return i % 2 == 0 ? QPoint(0, (i * 13) % 500) : QPoint((i * 11) % 700, 0); }},
+         [](int i) { return i % 2 == 0 ? QPoint(0, (i * 13) % 450) : QPoint((i * 11) % 702, 0); }},
     };
     auto form = formWithPicture();
     QVERIFY(form);
@@ -246,10 +267,10 @@ void ScalePixelsTest::positionsToTheDevicePixel() {
     };
     const Case cases[] = {
         {"corners and pointer at odd device pixels", {201, 305}, {593, 57}, {511, 403}},
-        {"at even device pixels", {40, 20}, {640, 480}, {300, 200}},
+        {"at even device pixels", {40, 20}, {640, 430}, {300, 200}},
         {"the second corner above and left of the first", {613, 419}, {27, 33}, {3, 1}},
         {"the pointer on the frame's edge", {101, 99}, {457, 333}, {457, 200}},
-        {"the pointer at the picture's last device pixel", {11, 7}, {698, 498}, {699, 499}},
+        {"the pointer at the picture's last device pixel", {11, 7}, {690, 420}, {701, 449}},
     };
     QStringList failures;
     for (const Case& c : cases) {
@@ -339,6 +360,90 @@ void ScalePixelsTest::frameGoneWhereShownAgain() {
             settledMismatch(*form, {frameThrough(*form, first, second), QRegion(device), {}});
         if (!wrong.isEmpty()) {
             failures << QString("%1: %2").arg(c.name, wrong);
+        }
+    }
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join("\n")));
+}
+
+// The pointer leaves a button or a check box it clicked for the picture in one move: Qt
+// tells the control it was left and the picture it was entered within that move. The move,
+// or the press the pointer makes there, is taken at its exact position all the same.
+void ScalePixelsTest::firstMoveAfterAClick() {
+    enum class Then { Move, Press };
+    struct Case {
+        const char* name;
+        QWidget* (*control)(const Form1&); // clicked at its centre
+        Then then;
+        bool answersModal; // the click opens a dialog or, after an export, a message box
+    };
+    const Case cases[] = {
+        {"Collect Data", [](const Form1& f) -> QWidget* { return f.cmdCollect; }, Then::Move,
+         false},
+        {"log x", [](const Form1& f) -> QWidget* { return f.ChkLogx; }, Then::Move, false},
+        {"log y", [](const Form1& f) -> QWidget* { return f.ChkLogy; }, Then::Move, false},
+        {"Export to Excel, its message answered",
+         [](const Form1& f) -> QWidget* { return f.cmdExport; }, Then::Move, true},
+        {"Import Curve, its dialog cancelled",
+         [](const Form1& f) -> QWidget* { return f.cmdImport; }, Then::Move, true},
+        {"Margines, then the first corner", [](const Form1& f) -> QWidget* { return f.cmdMargine; },
+         Then::Press, false},
+    };
+    // Pointed at from the button, away from every whole logical pixel at 1.5 and 1.25.
+    const QPoint pointed(457, 230);
+    QStringList failures;
+    for (const Case& c : cases) {
+        auto form = formWithPicture();
+        QVERIFY(form);
+        form->txtY[0]->setText("1");
+        form->txtY[1]->setText("100");
+        const QPoint first = onArea(*form, {200, 50});
+        const QPoint second = onArea(*form, {590, 304});
+        calibrateAt(*form, first, second);
+        QTest::mouseClick(form->cmdCollect, Qt::LeftButton);
+        moveTo(*form, onArea(*form, {100, 100}));
+        QWidget* const clicked = c.control(*form);
+        const QPoint button =
+            (QPointF(clicked->mapTo(form.get(), clicked->rect().center())) * ratioOf(*form))
+                .toPoint();
+        if (c.answersModal) {
+            answerNextModal([](QWidget* modal) {
+                QMetaObject::invokeMethod(modal, "reject", Qt::QueuedConnection);
+            });
+        }
+        moveTo(*form, button);
+        pressAt(*form, button);
+        if (!untilIdle(*form)) {
+            failures << QString("%1: the window did not take input again").arg(c.name);
+            continue;
+        }
+        const QPoint at = onArea(*form, pointed);
+        const PicturePoint twips = twipsAt(*form, at);
+        if (c.then == Then::Press) {
+            pressAt(*form, at);
+            const DigitizerState& state = form->state();
+            if (state.cornerX[0] != twips.x || state.cornerY[0] != twips.y) {
+                failures << QString("%1: the corner is at %2, %3, not %4, %5")
+                                .arg(c.name)
+                                .arg(double(state.cornerX[0]), 0, 'g', 10)
+                                .arg(double(state.cornerY[0]), 0, 'g', 10)
+                                .arg(double(twips.x), 0, 'g', 10)
+                                .arg(double(twips.y), 0, 'g', 10);
+            }
+            continue;
+        }
+        moveTo(*form, at);
+        const auto text = [](const QLabel* label) { return label->text().toStdString(); };
+        if (text(form->lblx) != readout(*form, twips, Axis::X) ||
+            text(form->lbly) != readout(*form, twips, Axis::Y)) {
+            failures << QString("%1: the readout shows %2 / %3, not %4 / %5")
+                            .arg(c.name, form->lblx->text(), form->lbly->text(),
+                                 QString::fromStdString(readout(*form, twips, Axis::X)),
+                                 QString::fromStdString(readout(*form, twips, Axis::Y)));
+        }
+        const QString wrong =
+            settledMismatch(*form, {frameThrough(*form, first, second), {}, at, true});
+        if (!wrong.isEmpty()) {
+            failures << QString("%1, the crosshair: %2").arg(c.name, wrong);
         }
     }
     QVERIFY2(failures.isEmpty(), qPrintable(failures.join("\n")));
