@@ -12,6 +12,8 @@
 #include "spreadsheet_export.h"
 
 #include <QMainWindow>
+#include <QPointer>
+#include <QWindow>
 
 #include <array>
 #include <memory>
@@ -71,6 +73,10 @@ public:
     LineShape* Line4 = nullptr;
     DrawingSurface* surface = nullptr;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     // The six events, each entered through actions_ with the hold of its action.
     void cmdImport_Click(ActionGuard::Hold action);
@@ -84,12 +90,19 @@ private:
     AxisKinds axisKinds() const;
     void apply(const Effects& effects);
 
+    void keepSizeOnNewScreen();
+
     QWidget* client = nullptr;
     QFileDialog* cmd = nullptr;
     EffectTargets targets_;
     DigitizerState state_;
     ExportSettings exportSettings_;
     QString lastPictureFile_;
+    // The window's size in logical pixels, at the ratio of the screen it was last set on.
+    QPointer<QWindow> shownIn_;
+    qreal shownRatio_ = 0;
+    QSize logicalSize_;
+    bool keepingSize_ = false;
     // The user's decimal separator, read once: every press and pointer move shows numbers,
     // and a failed export puts the points on the clipboard in the same form.
     std::string decimalSeparator_;

@@ -47,6 +47,17 @@ void LineShape::setEnds(WindowPoint from, WindowPoint to) {
     setGeometry(cover);
 }
 
+void LineShape::showEvent(QShowEvent*) {
+    // The window exists once the line shows in it, and its ratio is its screen's: a line
+    // placed before, or while hidden, was placed at another ratio.
+    QWindow* const window = this->window()->windowHandle();
+    if (window != nullptr && window != shownIn_) {
+        shownIn_ = window;
+        connect(window, &QWindow::screenChanged, this, [this] { setEnds(from_, to_); });
+    }
+    setEnds(from_, to_);
+}
+
 void LineShape::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     if (testAttribute(Qt::WA_OpaquePaintEvent)) {

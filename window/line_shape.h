@@ -8,8 +8,10 @@
 #include "geometry.h"
 
 #include <QColor>
+#include <QPointer>
 #include <QRect>
 #include <QWidget>
+#include <QWindow>
 
 namespace quillmark {
 
@@ -22,6 +24,7 @@ public:
     // End points in window twips; the widget shrinks to the pixels the line covers, so that
     // moving it repaints only the strip it leaves and the strip it enters. The line is drawn
     // on the window's device pixels that hold its end points; the ends share an x or a y.
+    // It is placed again when its window goes to another screen, at that screen's ratio.
     void setEnds(WindowPoint from, WindowPoint to);
     WindowPoint from() const { return from_; }
     WindowPoint to() const { return to_; }
@@ -29,6 +32,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     QColor colour_;
@@ -36,6 +40,8 @@ private:
     WindowPoint to_;
     // The line's device pixels in the window's image.
     QRect devicePixels_;
+    // The window watched for a move to a screen of another pixel ratio.
+    QPointer<QWindow> shownIn_;
 };
 
 } // namespace quillmark

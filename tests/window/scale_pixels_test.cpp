@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright (C) 2026 The Quillmark developers
 
-// The window at the screen's pixel ratio it runs at (run at 1, 1.25, 1.5, 1.75 and 2): the
-// pointer's position to the device pixel, the picture one picture pixel to a logical pixel
-// by nearest neighbour, the crosshair through the pointed device pixel with no trail, the
-// calibration frame through the pressed device pixels, and gone where the window is shown
-// again. The pointer goes in at device pixels, as the window system reports it, and every
-// device pixel of the picture area is read from the window's own image.
+// The window at the screen's pixel ratio it runs at (run at 1, 1.1, 1.25, 1.5, 1.75, 2 and
+// 2.25): the pointer's position to the device pixel, also on the first move after a click on
+// a control, the picture one picture pixel to a logical pixel by nearest neighbour, the
+// crosshair through the pointed device pixel from edge to edge of the picture area with no
+// trail, the calibration frame through the pressed device pixels, and gone where the window
+// is shown again. The pointer goes in at device pixels, as the window system reports it, and
+// every device pixel of the picture area is read from the window's own image.
 
-#include "actions.h"
-#include "window_test_support.h"
+#include "shown_pixels.h"
 
 #include <QCheckBox>
 #include <QExposeEvent>
@@ -25,46 +25,6 @@ using namespace quillmark;
 using namespace quillmark::test;
 
 namespace {
-
-constexpr QRgb kPurple = 0xFFC000C0;
-constexpr QRgb kBlue = 0xFF0000FF;
-
-// Every pixel differs from its neighbours, from blue and from the crosshair's purple. Its
-// right and bottom edges fall halfway between device pixels at 1.25 and 2.25.
-QImage pattern() {
-    QImage picture(702, 450, QImage::Format_RGB888);
-    for (int y = 0; y < picture.height(); ++y) {
-        for (int x = 0; x < picture.width(); ++x) {
-            picture.setPixelColor(x, y, QColor(x * 7 % 251, y * 5 % 241, 60 + (x + y) % 90));
-        }
-    }
-    return picture;
-}
-
-// The window's ratio; a widget's own is rounded to 1/65536.
-qreal ratioOf(const Form1& form) {
-    return form.windowHandle()->devicePixelRatio();
-}
-
-// A line one logical pixel wide is drawn this many device pixels across.
-int lineWidth(const Form1& form) {
-    return std::max(1, int(std::lround(ratioOf(form))));
-}
-
-// The picture area in the window's device pixels: Qt puts each edge of a widget on the
-// nearest edge of device pixels, a half going up.
-QRect pictureArea(const Form1& form) {
-    const qreal ratio = ratioOf(form);
-    const QRect logical(form.Image1->mapTo(&form, QPoint(0, 0)), form.Image1->size());
-    const auto first = [ratio](int at) { return int(std::floor(at * ratio + 0.5)); };
-    return QRect(QPoint(first(logical.left()), first(logical.top())),
-                 QPoint(first(logical.right() + 1) - 1, first(logical.bottom() + 1) - 1));
-}
-
-// A device pixel of the picture area, counted from its top-left device pixel.
-QPoint onArea(const Form1& form, QPoint offset) {
-    return pictureArea(form).topLeft() + offset;
-}
 
 int timestamp = 0;
 
@@ -86,123 +46,6 @@ void moveTo(Form1& form, QPoint device) {
 void pressAt(Form1& form, QPoint device) {
     pointer(form, device, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
     pointer(form, device, QEvent::MouseButtonRelease, {}, Qt::LeftButton);
-}
-
-// The picture point of a device pixel's top-left corner, in single-precision twips.
-PicturePoint twipsAt(const Form1& form, QPoint device) {
-    const QPointF logical =
-        QPointF(device) / ratioOf(form) - QPointF(form.Image1->mapTo(&form, QPoint(0, 0)));
-    return {float(logical.x() * 15), float(logical.y() * 15)};
-}
-
-// What the picture area must show: the picture, the frame's outline in front of it but
-// where it is gone, and the crosshair in front of both. All in the window's device pixels.
-struct Expected {
-    QRect frame;      // the outline's outer edge; none when null
-    QRegion gone;     // device pixels where the frame must no longer show
-    QPoint crosshair; // the pointed device pixel; no crosshair when null
-    // Frame pixels that may show the picture or the frame: where a crosshair line passed.
-    bool frameMayBeGone = false;
-};
-
-// The device pixels of the picture area that show something else than expected, the
-// first few of them named; empty when the window shows exactly that.
-QString mismatch(const Form1& form, const Expected& expected) {
-    const QImage shown = shownWindow(form).convertToFormat(QImage::Format_RGB32);
-    const QImage& picture = form.Image1->picture();
-    const QRect area = pictureArea(form);
-    const QPoint origin = form.Image1->mapTo(&form, QPoint(0, 0));
-    const qreal ratio = ratioOf(form);
-    const int width = lineWidth(form);
-    const QRegion outline =
-        expected.frame.isNull()
-            ? QRegion()
-            : QRegion(expected.frame) -
-                  QRegion(expected.frame.adjusted(width, width, -width, -width));
-    const QRegion blue = outline - expected.gone;
-    const QPoint c = expected.crosshair;
-    QStringList wrong;
-    int count = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(shown.constScanLine(y));
-        for (int x = area.left(); x <= area.right(); ++x) {
-            const bool onCrosshair = !c.isNull() && ((x >= c.x() && x < c.x() + width) ||
-                                                     (y >= c.y() && y < c.y() + width));
-            // Nearest neighbour: the picture pixel under the device pixel's centre. A device
-            // pixel Qt gives the area whose centre lies on its far edge shows the last one.
-            const QPoint under(
-                std::min(int(std::floor((x + 0.5) / ratio - origin.x())), picture.width() - 1),
-                std::min(int(std::floor((y + 0.5) / ratio - origin.y())), picture.height() - 1));
-            const QRgb want = onCrosshair             ? kPurple
-                              : blue.contains({x, y}) ? kBlue
-                                                      : picture.pixel(under) | 0xFF000000;
-            const bool either = expected.frameMayBeGone && !onCrosshair && blue.contains({x, y});
-            if (line[x] != want && !(either && line[x] == (picture.pixel(under) | 0xFF000000)) &&
-                count++ < 6) {
-                wrong << QString("(%1, %2) shows %3, not %4")
-                             .arg(x)
-                             .arg(y)
-                             .arg(line[x], 8, 16, QLatin1Char('0'))
-                             .arg(want, 8, 16, QLatin1Char('0'));
-            }
-        }
-    }
-    // Nothing of the crosshair sticks out of the picture area.
-    if (!c.isNull()) {
-        const QRect around = area.adjusted(-1, -1, 1, 1);
-        for (int y = around.top(); y <= around.bottom(); ++y) {
-            const auto* line = reinterpret_cast<const QRgb*>(shown.constScanLine(y));
-            for (int x = around.left(); x <= around.right(); ++x) {
-                if (!area.contains(x, y) && line[x] == kPurple && count++ < 6) {
-                    wrong << QString("(%1, %2) outside the picture area shows the crosshair")
-                                 .arg(x)
-                                 .arg(y);
-                }
-            }
-        }
-    }
-    return count == 0 ? QString()
-                      : QString("%1 device pixels wrong: %2").arg(count).arg(wrong.join("; "));
-}
-
-// What the window shows once its paints have come, which the pacing of paints to the
-// screen's refresh may hold a moment.
-QString settledMismatch(const Form1& form, const Expected& expected) {
-    QString last;
-    if (QTest::qWaitFor([&] { return (last = mismatch(form, expected)).isEmpty(); }, 1000)) {
-        return {};
-    }
-    return last;
-}
-
-// The outline through two pressed device pixels: both on it, its edges running right and
-// down from them one line width across.
-QRect frameThrough(const Form1& form, QPoint a, QPoint b) {
-    const int last = lineWidth(form) - 1;
-    return QRect(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
-                 QPoint(std::max(a.x(), b.x()) + last, std::max(a.y(), b.y()) + last));
-}
-
-std::string readout(const Form1& form, PicturePoint point, Axis axis) {
-    // The input only views the separator, so the text must outlive it.
-    const std::string separator = QLocale().decimalPoint().toStdString();
-    const AxisKinds kinds{form.ChkLogx->isChecked() ? AxisKind::Logarithmic : AxisKind::Linear,
-                          form.ChkLogy->isChecked() ? AxisKind::Logarithmic : AxisKind::Linear};
-    const MoveInput input{point, kinds, form.Image1->area(), separator};
-    for (const Effect& effect : movePointer(form.state(), input)) {
-        if (const auto* set = std::get_if<SetReadout>(&effect); set && set->axis == axis) {
-            return set->text;
-        }
-    }
-    return "(none)";
-}
-
-std::unique_ptr<Form1> formWithPicture() {
-    auto form = shownForm();
-    if (form) {
-        form->Image1->setPicture(pattern());
-    }
-    return form;
 }
 
 void calibrateAt(Form1& form, QPoint first, QPoint second) {
