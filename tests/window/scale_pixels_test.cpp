@@ -197,8 +197,10 @@ void ScalePixelsTest::frameGoneWhereShownAgain() {
         }
         QCoreApplication::sendEvent(window, &expose);
         const qreal ratio = ratioOf(*form);
-        const QRect device(int(logical.left() * ratio), int(logical.top() * ratio),
-                           int(logical.width() * ratio), int(logical.height() * ratio));
+        // Qt paints the part again from edge to edge of device pixels, each edge rounded.
+        const auto edge = [ratio](int at) { return int(std::floor(at * ratio + 0.5)); };
+        const QRect device(QPoint(edge(logical.left()), edge(logical.top())),
+                           QPoint(edge(logical.right() + 1) - 1, edge(logical.bottom() + 1) - 1));
         const QString wrong =
             settledMismatch(*form, {frameThrough(*form, first, second), QRegion(device), {}});
         if (!wrong.isEmpty()) {
