@@ -10,6 +10,9 @@
 //   driver moves  PICTURE|- PROGRAM...            CPU microseconds per move (- : no set-up)
 //   driver load   PICTURE PROGRAM...              ms to pixels, longest stall, peak RSS
 //   driver idle   PICTURE PROGRAM...              CPU ms per second, idle after the load
+//   driver lag    PICTURE SCALE PROGRAM...        ms from the last move to both crosshair
+//                                                 lines on the screen: median, the longest,
+//                                                 and the trials over one refresh of 60 Hz
 //
 // PROGRAM is either the program itself or a floor program; with a PICTURE the driver loads
 // it through the open dialog and starts capture first, with the window's own access keys.
@@ -28,6 +31,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -59,6 +63,7 @@ struct Program {
     Window window = 0;
     int originX = 0; // the window's client area on the root window
     int originY = 0;
+    double scale = 1; // device pixels to the logical one, as the program was started with
 };
 
 class X {
@@ -328,7 +333,9 @@ struct Loaded {
 // Opens the dialog with Alt+I, types the name, presses Return and waits for the picture's
 // pixels; the clock starts at the Return that closes the dialog.
 Loaded loadThroughDialog(X& x, Program& program, const std::string& picture) {
-    const unsigned long empty = x.pixel(program.window, kPictureLeft + 10, kPictureTop + 10);
+    const int probeX = static_cast<int>(std::lround((kPictureLeft + 10) * program.scale));
+    const int probeY = static_cast<int>(std::lround((kPictureTop + 10) * program.scale));
+    const unsigned long empty = x.pixel(program.window, probeX, probeY);
     x.key(XK_i, true);
     const Window dialog = x.waitMapped(10000);
     if (dialog == 0) {
@@ -352,7 +359,7 @@ Loaded loadThroughDialog(X& x, Program& program, const std::string& picture) {
             fail("the dialog did not take the name");
         }
     }
-    while (x.pixel(program.window, kPictureLeft + 10, kPictureTop + 10) == empty) {
+    while (x.pixel(program.window, probeX, probeY) == empty) {
         loaded.longestStallMs = std::max(loaded.longestStallMs, x.ping(program.window, 30000));
         if (msSince(returned) > 60000) {
             fail("the picture never showed");
@@ -461,6 +468,64 @@ int loadCommand(const std::string& picture, char** argv) {
     return 0;
 }
 
+// The time from the last pointer move of a burst to both crosshair lines through the pointer
+// on the screen, as the X server has them: the window run at SCALE (QT_SCALE_FACTOR, which the
+// caller sets), so that the pointer and the screen are in device pixels.
+int lagCommand(const std::string& picture, double scale, char** argv) {
+    X x;
+    Program program = start(x, argv);
+    program.scale = scale;
+    loadThroughDialog(x, program, picture);
+    sleepMs(300);
+    const auto device = [scale](int logical) {
+        return static_cast<int>(std::lround(logical * scale));
+    };
+    const int left = program.originX + device(kPictureLeft);
+    const int top = program.originY + device(kPictureTop);
+    x.key(XK_m, true);
+    sleepMs(100);
+    x.click(left + device(20), top + device(20));
+    x.click(left + device(700), top + device(600));
+    x.key(XK_c, true);
+    sleepMs(100);
+    waitIdle(program.pid);
+    constexpr unsigned long kPurple = 0xC000C0;
+    constexpr int kTrials = 30;
+    constexpr double kRefreshMs = 1000.0 / 60;
+    std::vector<double> lags;
+    for (int trial = 0; trial < kTrials; ++trial) {
+        // A burst of moves 4 ms apart, as a mouse reports them, then the last one after a
+        // pause that differs from trial to trial, so that the trials meet the window's
+        // refreshes at every phase.
+        const int x0 = device(60) + (trial * 97) % device(500);
+        const int y0 = device(60) + (trial * 61) % device(400);
+        for (int i = 10; i > 0; --i) {
+            x.moveTo(left + x0 - 3 * i, top + y0 - 2 * i);
+            sleepMs(4);
+        }
+        sleepMs((trial * 7) % 17);
+        const int px = left + x0;
+        const int py = top + y0;
+        x.moveTo(px, py);
+        const auto moved = Clock::now();
+        // Away from the pointer on each line, where no earlier line of the burst passed.
+        while (x.pixel(DefaultRootWindow(x.display()), px, py + device(40)) != kPurple ||
+               x.pixel(DefaultRootWindow(x.display()), px + device(40), py) != kPurple) {
+            if (msSince(moved) > 2000) {
+                fail("the crosshair never reached the pointer");
+            }
+        }
+        lags.push_back(msSince(moved));
+        sleepMs(60);
+    }
+    finish(program);
+    const auto over =
+        std::count_if(lags.begin(), lags.end(), [](double ms) { return ms > kRefreshMs; });
+    std::sort(lags.begin(), lags.end());
+    std::printf("%.1f %.1f %d\n", lags[lags.size() / 2], lags.back(), static_cast<int>(over));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -481,6 +546,9 @@ int main(int argc, char** argv) {
     }
     if (command == "load") {
         return loadCommand(argv[2], argv + 3);
+    }
+    if (command == "lag" && argc >= 5) {
+        return lagCommand(argv[2], std::atof(argv[3]), argv + 4);
     }
     fail("unknown command " + command);
 }

@@ -102,6 +102,20 @@ row "CPU per painted move, every move painted, inside one process (µs)" "$a" "$
 read -r a f _ <<<"$(QT_SCALE_FACTOR=1.5 "$build/bench/move_cost" "$pictures/chart-1000x700.png" 2000 "$move_rounds")"
 row "CPU per painted move at scale 1.5, inside one process (µs)" "$a" "$f (the same floor widget at 1.5)" "$(ratio "$a" "$f")"
 
+# From the last move of a burst to both crosshair lines through the pointer on the screen, as
+# the X server has them, at scale 1 and 1.5: within one refresh of a 60 Hz screen (16.7 ms) is
+# what the window's pacing of its paints promises.
+for scale in 1 1.5; do
+    lags=() longest=() over=()
+    for _ in $(seq "$move_rounds"); do
+        read -r m l o <<<"$(QT_SCALE_FACTOR=$scale "$driver" lag "$pictures/chart-1000x700.png" "$scale" "$app")"
+        lags+=("$m") longest+=("$l") over+=("$o")
+    done
+    row "move to crosshair on the screen at scale $scale, median / longest (ms); trials of 30 over 16.7 ms" \
+        "$(printf '%s\n' "${lags[@]}" | median) / $(printf '%s\n' "${longest[@]}" | median); $(printf '%s\n' "${over[@]}" | median)" \
+        "16.7 (one refresh at 60 Hz)" "$(ratio "$(printf '%s\n' "${lags[@]}" | median)" 16.7)"
+done
+
 # Start to mapped window.
 app_start=() floor_start=()
 for _ in $(seq "$move_rounds"); do

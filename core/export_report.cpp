@@ -3,27 +3,10 @@
 
 #include "export_report.h"
 
-#include <charconv>
-#include <system_error>
+#include "number_text.h"
 
 namespace quillmark {
 namespace {
-
-void appendNumber(std::string& text, double value, std::string_view decimalSeparator) {
-    // Enough for the longest shortest form of a double, "-2.2250738585072014e-308".
-    char buffer[32];
-    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    if (error != std::errc{}) {
-        return;
-    }
-    for (const char* c = buffer; c != end; ++c) {
-        if (*c == '.') {
-            text += decimalSeparator;
-        } else {
-            text += *c;
-        }
-    }
-}
 
 std::string quoted(const std::string& name) {
     return "\"" + name + "\"";
@@ -110,9 +93,10 @@ std::string pointsAsTabSeparated(const std::vector<CapturedPoint>& points,
                                  std::string_view decimalSeparator) {
     std::string text = "x\ty\n";
     for (const CapturedPoint& point : points) {
-        appendNumber(text, point.x, decimalSeparator);
+        // The value boxes' own text of each number: what the user saw is what is pasted.
+        text += numberToText(point.x, decimalSeparator);
         text += '\t';
-        appendNumber(text, point.y, decimalSeparator);
+        text += numberToText(point.y, decimalSeparator);
         text += '\n';
     }
     return text;

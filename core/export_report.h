@@ -54,9 +54,9 @@ struct ExportReport {
 };
 
 // The points as a spreadsheet copies cells: a line "x<TAB>y", then one line per point in
-// capture order, each number the shortest text that reads back to the same double, written
-// with the user's decimal separator as the value boxes show numbers, so that a spreadsheet
-// pasting by the user's locale reads them as numbers. Every line ends with "\n".
+// capture order, each number in the text the value boxes show it in (numberToText, the user's
+// decimal separator), so that a spreadsheet pasting by the user's locale reads them as the
+// numbers the user saw. Every line ends with "\n".
 [[nodiscard]] std::string pointsAsTabSeparated(const std::vector<CapturedPoint>& points,
                                                std::string_view decimalSeparator);
 

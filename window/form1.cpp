@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 
 #include <string>
@@ -234,6 +235,53 @@ Form1::Form1(ExportSettings exportSettings, QWidget* parent)
 }
 
 Form1::~Form1() = default;
+
+void Form1::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    QWindow* const window = windowHandle();
+    if (window != nullptr && window != shownIn_) {
+        shownIn_ = window;
+        shownRatio_ = window->devicePixelRatio();
+        logicalSize_ = size();
+        connect(window, &QWindow::screenChanged, this, &Form1::keepSizeOnNewScreen);
+    }
+}
+
+void Form1::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    if (shownIn_ == nullptr || shownIn_->devicePixelRatio() != shownRatio_) {
+        return; // Qt taking the window's device pixels at a new ratio, before the screen changes
+    }
+    if (keepingSize_) {
+        // Qt has just taken the device pixels at the new ratio: once back to the size the
+        // window had, it follows the user's resizing again.
+        keepingSize_ = false;
+        if (size() != logicalSize_) {
+            resize(logicalSize_);
+            return;
+        }
+    }
+    logicalSize_ = size();
+}
+
+// Qt keeps a window's device pixels when it goes to a screen of another ratio, so that it
+// would shrink or grow in logical pixels and cut off the picture and the controls; it keeps
+// its size in logical pixels instead, as it showed on the screen it came from.
+void Form1::keepSizeOnNewScreen() {
+    const qreal ratio = shownIn_->devicePixelRatio();
+    if (ratio == shownRatio_) {
+        return;
+    }
+    shownRatio_ = ratio;
+    if (isMaximized() || isFullScreen()) {
+        return; // the window system sizes the window
+    }
+    if (size() != logicalSize_) {
+        resize(logicalSize_);
+    } else {
+        keepingSize_ = true; // the size at the new ratio comes in a resize of its own
+    }
+}
 
 void Form1::cmdImport_Click(ActionGuard::Hold action) {
     // Made at the first import rather than at start: the dialog begins watching folders as

@@ -13,6 +13,8 @@
 #include "spreadsheet_export.h"
 
 #include <QMainWindow>
+#include <QPointer>
+#include <QWindow>
 
 #include <memory>
 #include <string>
@@ -43,6 +45,10 @@ public:
     // The controls, for tests to read; the window alone builds and changes the record.
     const Form1Controls& controls() const { return controls_; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     // The six events, each entered through actions_ with the hold of its action.
     void cmdImport_Click(ActionGuard::Hold action);
@@ -56,12 +62,19 @@ private:
     AxisKinds axisKinds() const;
     void apply(const Effects& effects);
 
+    void keepSizeOnNewScreen();
+
     QWidget* client = nullptr;
     QFileDialog* cmd = nullptr;
     Form1Controls controls_;
     DigitizerState state_;
     ExportSettings exportSettings_;
     QString lastPictureFile_;
+    // The window's size in logical pixels, at the ratio of the screen it was last set on.
+    QPointer<QWindow> shownIn_;
+    qreal shownRatio_ = 0;
+    QSize logicalSize_;
+    bool keepingSize_ = false;
     // The user's decimal separator, read once: every press and pointer move shows numbers,
     // and a failed export puts the points on the clipboard in the same form.
     std::string decimalSeparator_;

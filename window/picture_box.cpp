@@ -4,6 +4,7 @@
 #include "picture_box.h"
 
 #include "device_pixels.h"
+#include "window_pointer.h"
 
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -16,17 +17,7 @@
 namespace quillmark {
 namespace {
 
-// Qt 6.4 hands a widget the pointer's position rounded to whole logical pixels and keeps
-// the fraction a screen of two or 1.25 device pixels to the logical one resolves only in
-// the position within the window. That one is taken whenever it agrees with the widget's
-// own; an event not from the window system may carry the widget's position twice.
-PicturePoint twipsOf(const QWidget& widget, const QMouseEvent* event) {
-    const QPointF inWindow =
-        event->scenePosition() - QPointF(widget.mapTo(widget.window(), QPoint(0, 0)));
-    const QPointF rounded = event->position();
-    const bool agrees =
-        std::abs(inWindow.x() - rounded.x()) <= 0.5 && std::abs(inWindow.y() - rounded.y()) <= 0.5;
-    const QPointF at = agrees ? inWindow : rounded;
+PicturePoint twipsOf(QPointF at) {
     return {static_cast<float>(at.x() * kTwipsPerPixel),
             static_cast<float>(at.y() * kTwipsPerPixel)};
 }
@@ -55,7 +46,8 @@ bool convertsByHand(QImage::Format format) {
 
 } // namespace
 
-PictureBox::PictureBox(QWidget* parent, QRect emptyGeometry) : QWidget(parent) {
+PictureBox::PictureBox(QWidget* parent, QRect emptyGeometry)
+    : QWidget(parent), pointer_(new WindowPointer(this)) {
     setGeometry(emptyGeometry);
     setCursor(Qt::CrossCursor);
     setMouseTracking(true);
@@ -229,11 +221,16 @@ void PictureBox::convertPart(const QRect& part, quint32* out, qsizetype outPixel
 // A press of any button with any keys held counts; the second press of a double-click
 // arrives here too, through QWidget's default double-click handling.
 void PictureBox::mousePressEvent(QMouseEvent* event) {
-    emit pressed(twipsOf(*this, event));
+    emit pressed(twipsOf(pointer_->positionOf(*event)));
 }
 
 void PictureBox::mouseMoveEvent(QMouseEvent* event) {
-    emit moved(twipsOf(*this, event));
+    emit moved(twipsOf(pointer_->positionOf(*event)));
+}
+
+void PictureBox::showEvent(QShowEvent*) {
+    // The window exists once the widget shows in it.
+    pointer_->follow();
 }
 
 } // namespace quillmark

@@ -15,6 +15,7 @@
 namespace quillmark {
 
 class DeviceGrid;
+class WindowPointer;
 
 class PictureBox : public QWidget {
     Q_OBJECT
@@ -36,6 +37,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     QImage screenStrip(const QRect& device, const DeviceGrid& grid);
@@ -44,6 +46,7 @@ private:
                        const std::vector<int>& rows, QPoint shift, quint32* out);
     void convertPart(const QRect& part, quint32* out, qsizetype outPixelsPerLine) const;
 
+    WindowPointer* pointer_;
     QImage picture_;
     std::vector<quint32> strip_;
 };

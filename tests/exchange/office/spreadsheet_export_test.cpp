@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright (C) 2026 The Quillmark developers
 
+#include "number_text.h"
 #include "office_fixture.h"
 #include "process_listing.h"
 #include "spreadsheet_export.h"
@@ -263,8 +264,9 @@ TEST(SpreadsheetExport, AsksTheUsersRunningOfficeToAcceptThePipeWithoutANewWindo
 
 // After a failed export the points go to the clipboard with the user's decimal separator. A
 // German user's spreadsheet reads what is pasted by the German number recognition, which
-// takes a period for a thousands separator: every value must come back as the same double.
-TEST(PointsOnTheClipboard, ReadBackExactlyByTheOfficesGermanNumberRecognition) {
+// takes a period for a thousands separator: every value must come back as the number its
+// value box shows.
+TEST(PointsOnTheClipboard, ReadBackAsTheValueBoxesShowThemByTheOfficesGermanNumberRecognition) {
     const auto pipe = uniquePipeName("pasted");
     Office office(pipe);
     OfficeClient client(pipe);
@@ -292,13 +294,15 @@ TEST(PointsOnTheClipboard, ReadBackExactlyByTheOfficesGermanNumberRecognition) {
     for (const CapturedPoint& point : points) {
         ASSERT_TRUE(std::getline(lines, line));
         const auto tab = line.find('\t');
-        const double values[] = {point.x, point.y};
+        // The numbers the value boxes' texts stand for.
+        const double values[] = {textToNumber(numberToText(point.x)),
+                                 textToNumber(numberToText(point.y))};
         const std::string texts[] = {line.substr(0, tab), line.substr(tab + 1)};
         for (int k = 0; k < 2; ++k) {
             SCOPED_TRACE(texts[k]);
             // The office reads every text of a subnormal number as 0, in any form: no text
-            // can carry one.
-            if (std::fpclassify(values[k]) == FP_SUBNORMAL) {
+            // can carry one. The largest doubles show rounded up beyond the double range.
+            if (std::fpclassify(values[k]) == FP_SUBNORMAL || !std::isfinite(values[k])) {
                 continue;
             }
             double read = 0;
