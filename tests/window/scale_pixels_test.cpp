@@ -147,7 +147,8 @@ void ScalePixelsTest::positionsToTheDevicePixel() {
         if (text(form->controls().lblx) != readout(*form, at, Axis::X) ||
             text(form->controls().lbly) != readout(*form, at, Axis::Y)) {
             failures << QString("%1: the readout shows %2 / %3, not %4 / %5")
-                            .arg(c.name, form->controls().lblx->text(), form->controls().lbly->text(),
+                            .arg(c.name, form->controls().lblx->text(),
+                                 form->controls().lbly->text(),
                                  QString::fromStdString(readout(*form, at, Axis::X)),
                                  QString::fromStdString(readout(*form, at, Axis::Y)));
         }
@@ -222,16 +223,18 @@ void ScalePixelsTest::firstMoveAfterAClick() {
         bool answersModal; // the click opens a dialog or, after an export, a message box
     };
     const Case cases[] = {
-        {"Collect Data", [](const Form1& f) -> QWidget* { return f.controls().cmdCollect; }, Then::Move,
+        {"Collect Data", [](const Form1& f) -> QWidget* { return f.controls().cmdCollect; },
+         Then::Move, false},
+        {"log x", [](const Form1& f) -> QWidget* { return f.controls().ChkLogx; }, Then::Move,
          false},
-        {"log x", [](const Form1& f) -> QWidget* { return f.controls().ChkLogx; }, Then::Move, false},
-        {"log y", [](const Form1& f) -> QWidget* { return f.controls().ChkLogy; }, Then::Move, false},
+        {"log y", [](const Form1& f) -> QWidget* { return f.controls().ChkLogy; }, Then::Move,
+         false},
         {"Export to Excel, its message answered",
          [](const Form1& f) -> QWidget* { return f.controls().cmdExport; }, Then::Move, true},
         {"Import Curve, its dialog cancelled",
          [](const Form1& f) -> QWidget* { return f.controls().cmdImport; }, Then::Move, true},
-        {"Margines, then the first corner", [](const Form1& f) -> QWidget* { return f.controls().cmdMargine; },
-         Then::Press, false},
+        {"Margines, then the first corner",
+         [](const Form1& f) -> QWidget* { return f.controls().cmdMargine; }, Then::Press, false},
     };
     // Pointed at from the button, away from every whole logical pixel at 1.5 and 1.25.
     const QPoint pointed(457, 230);
@@ -281,7 +284,8 @@ void ScalePixelsTest::firstMoveAfterAClick() {
         if (text(form->controls().lblx) != readout(*form, twips, Axis::X) ||
             text(form->controls().lbly) != readout(*form, twips, Axis::Y)) {
             failures << QString("%1: the readout shows %2 / %3, not %4 / %5")
-                            .arg(c.name, form->controls().lblx->text(), form->controls().lbly->text(),
+                            .arg(c.name, form->controls().lblx->text(),
+                                 form->controls().lbly->text(),
                                  QString::fromStdString(readout(*form, twips, Axis::X)),
                                  QString::fromStdString(readout(*form, twips, Axis::Y)));
         }

@@ -152,8 +152,9 @@ void ScreenChangeTest::toAnotherScreenAndBack() {
             }
             frame = QRect(); // the window is painted again at the new ratio
             // The crosshair where the pointer last was, at the new ratio.
-            const QPointF logical = QPointF(last.x, last.y) / 15 +
-                                    QPointF(form->controls().Image1->mapTo(form.get(), QPoint(0, 0)));
+            const QPointF logical =
+                QPointF(last.x, last.y) / 15 +
+                QPointF(form->controls().Image1->mapTo(form.get(), QPoint(0, 0)));
             const QPoint crosshair(int(std::floor(logical.x() * ratioOf(*form))),
                                    int(std::floor(logical.y() * ratioOf(*form))));
             const QString wrong = settledMismatch(*form, {{}, {}, crosshair}, onScreen);
@@ -202,8 +203,9 @@ void ScreenChangeTest::toAnotherScreenAndBack() {
                 },
                 2000)) {
             failures << QString("%1: the readout shows %2 / %3, not %4 / %5")
-                            .arg(c.name, form->controls().lblx->text(), form->controls().lbly->text(),
-                                 QString::fromStdString(x), QString::fromStdString(y));
+                            .arg(c.name, form->controls().lblx->text(),
+                                 form->controls().lbly->text(), QString::fromStdString(x),
+                                 QString::fromStdString(y));
         }
         const QString wrong = settledMismatch(*form, {frame, {}, at, true}, onScreen);
         if (!wrong.isEmpty()) {

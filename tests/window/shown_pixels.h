@@ -48,7 +48,8 @@ inline int lineWidth(const Form1& form) {
 // nearest edge of device pixels, a half going up.
 inline QRect pictureArea(const Form1& form) {
     const qreal ratio = ratioOf(form);
-    const QRect logical(form.controls().Image1->mapTo(&form, QPoint(0, 0)), form.controls().Image1->size());
+    const QRect logical(form.controls().Image1->mapTo(&form, QPoint(0, 0)),
+                        form.controls().Image1->size());
     const auto first = [ratio](int at) { return int(std::floor(at * ratio + 0.5)); };
     return QRect(QPoint(first(logical.left()), first(logical.top())),
                  QPoint(first(logical.right() + 1) - 1, first(logical.bottom() + 1) - 1));
@@ -61,8 +62,8 @@ inline QPoint onArea(const Form1& form, QPoint offset) {
 
 // The picture point of a device pixel's top-left corner, in single-precision twips.
 inline PicturePoint twipsAt(const Form1& form, QPoint device) {
-    const QPointF logical =
-        QPointF(device) / ratioOf(form) - QPointF(form.controls().Image1->mapTo(&form, QPoint(0, 0)));
+    const QPointF logical = QPointF(device) / ratioOf(form) -
+                            QPointF(form.controls().Image1->mapTo(&form, QPoint(0, 0)));
     return {float(logical.x() * 15), float(logical.y() * 15)};
 }
 
@@ -162,8 +163,9 @@ inline QRect frameThrough(const Form1& form, QPoint a, QPoint b) {
 inline std::string readout(const Form1& form, PicturePoint point, Axis axis) {
     // The input only views the separator, so the text must outlive it.
     const std::string separator = QLocale().decimalPoint().toStdString();
-    const AxisKinds kinds{form.controls().ChkLogx->isChecked() ? AxisKind::Logarithmic : AxisKind::Linear,
-                          form.controls().ChkLogy->isChecked() ? AxisKind::Logarithmic : AxisKind::Linear};
+    const AxisKinds kinds{
+        form.controls().ChkLogx->isChecked() ? AxisKind::Logarithmic : AxisKind::Linear,
+        form.controls().ChkLogy->isChecked() ? AxisKind::Logarithmic : AxisKind::Linear};
     const MoveInput input{point, kinds, form.controls().Image1->area(), separator};
     for (const Effect& effect : movePointer(form.state(), input)) {
         if (const auto* set = std::get_if<SetReadout>(&effect); set && set->axis == axis) {
