@@ -69,8 +69,8 @@ protected:
         for (const QRect& device : clip.isEmpty() ? QRegion(whole) : clip) {
             painter.setClipRect(device, Qt::ReplaceClip);
             const QRect onPicture = device & area;
-            if (onPicture != device) {
-                painter.fillRect(device, palette().window());
+            for (const QRect& beside : QRegion(device) - area) {
+                painter.fillRect(beside, palette().window());
             }
             if (!onPicture.isEmpty()) {
                 painter.drawImage(onPicture.topLeft(), screenPicture_,
