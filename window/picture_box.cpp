@@ -5,13 +5,16 @@
 
 #include "device_pixels.h"
 
+#include <QBackingStore>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace quillmark {
 namespace {
@@ -55,6 +58,43 @@ bool convertsByHand(QImage::Format format) {
 
 QImage::Format screenFormat(const QImage& source) {
     return source.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+}
+
+// Colour, grey and 32-bit pictures without alpha, whose strips are opaque.
+bool opaqueWhenConverted(QImage::Format format) {
+    return convertsByHand(format) || format == QImage::Format_RGB32;
+}
+
+// The window's own image, where the painter draws into it: its pixel (x, y) is the window's
+// device pixel (x, y). Opaque strips are converted straight into it, with nothing left for
+// the painter to copy.
+struct WindowImage {
+    uchar* bits;
+    qsizetype bytesPerLine;
+    QRect pixels; // the window's device pixels the image holds
+
+    quint32* at(QPoint device) const {
+        return reinterpret_cast<quint32*>(bits + device.y() * bytesPerLine) + device.x();
+    }
+};
+
+std::optional<WindowImage> windowImageOf(const QPainter& painter, QBackingStore* store) {
+    // A grab of the widget paints elsewhere: into an image of its own, at its own place.
+    const QPaintDevice* const device = painter.paintEngine()->paintDevice();
+    if (store == nullptr || device != store->paintDevice() ||
+        device->devType() != QInternal::Image ||
+        painter.compositionMode() != QPainter::CompositionMode_SourceOver ||
+        painter.opacity() != 1.0) {
+        return std::nullopt;
+    }
+    auto& image = *static_cast<QImage*>(store->paintDevice());
+    if (image.format() != QImage::Format_RGB32 &&
+        image.format() != QImage::Format_ARGB32_Premultiplied) {
+        return std::nullopt;
+    }
+    // The painter has already made the image its own (no copy shares it), so this copies
+    // nothing.
+    return WindowImage{image.bits(), image.bytesPerLine(), image.rect()};
 }
 
 // The picture pixel under the centre of each device pixel from first to last along one axis,
@@ -101,15 +141,24 @@ void PictureBox::paintEvent(QPaintEvent* event) {
     const DeviceGrid grid(*this);
     const QRegion devicePixels = grid.pixelsPainted(painter, event->region());
     grid.paintInDevicePixels(painter);
-    const QRect picture = deviceIndex(grid).devicePixels;
+    const DeviceIndex& index = deviceIndex(grid);
     const bool direct = grid.ratio() == 1 && paintsDirectly(picture_.format());
+    const std::optional<WindowImage> image = !direct && opaqueWhenConverted(picture_.format())
+                                                 ? windowImageOf(painter, backingStore())
+                                                 : std::nullopt;
     // Only the exposed rectangles are converted and drawn, so a crosshair move costs two
     // thin strips. Each is drawn exactly over the device pixels Qt paints for it and
     // clipped to itself alone: under a clip of several rectangles the raster engine fills
     // a tall strip span by span, handing the spans to other threads.
     for (const QRect& exposed : devicePixels) {
-        const QRect device = exposed.intersected(picture);
+        const QRect device = exposed.intersected(index.devicePixels);
         if (device.isEmpty()) {
+            continue;
+        }
+        if (image && image->pixels.contains(device)) {
+            toScreen(picture_, columnsOf(index, device), device.width(), rowsOf(index, device),
+                     device.height(), QPoint(), image->at(device.topLeft()),
+                     image->bytesPerLine / qsizetype(sizeof(quint32)));
             continue;
         }
         painter.setClipRect(device, Qt::ReplaceClip);
@@ -120,6 +169,14 @@ void PictureBox::paintEvent(QPaintEvent* event) {
             painter.drawImage(device.topLeft(), stripOnDevicePixels(device, grid));
         }
     }
+}
+
+const int* PictureBox::columnsOf(const DeviceIndex& index, const QRect& devicePixels) {
+    return index.columns.data() + (devicePixels.left() - index.devicePixels.left());
+}
+
+const int* PictureBox::rowsOf(const DeviceIndex& index, const QRect& devicePixels) {
+    return index.rows.data() + (devicePixels.top() - index.devicePixels.top());
 }
 
 // Made once for a picture at one ratio and one place in the window, and again only when
@@ -150,9 +207,8 @@ QImage PictureBox::stripOnDevicePixels(const QRect& devicePixels, const DeviceGr
     const DeviceIndex& index = deviceIndex(grid);
     const int width = devicePixels.width();
     const int height = devicePixels.height();
-    const int* const columns =
-        index.columns.data() + (devicePixels.left() - index.devicePixels.left());
-    const int* const rows = index.rows.data() + (devicePixels.top() - index.devicePixels.top());
+    const int* const columns = columnsOf(index, devicePixels);
+    const int* const rows = rowsOf(index, devicePixels);
     const QRect part(QPoint(columns[0], rows[0]), QPoint(columns[width - 1], rows[height - 1]));
     // Sampled where it is held, unless its format is one of those converted through QImage.
     const bool held = convertsByHand(picture_.format()) || paintsDirectly(picture_.format());
@@ -165,13 +221,13 @@ QImage PictureBox::stripOnDevicePixels(const QRect& devicePixels, const DeviceGr
     if (pixels > kMostKept) {
         QImage strip(devicePixels.size(), screenFormat(source));
         toScreen(source, columns, width, rows, height, shift,
-                 reinterpret_cast<quint32*>(strip.bits()));
+                 reinterpret_cast<quint32*>(strip.bits()), width);
         return strip;
     }
     if (strip_.size() < pixels) {
         strip_.resize(pixels);
     }
-    toScreen(source, columns, width, rows, height, shift, strip_.data());
+    toScreen(source, columns, width, rows, height, shift, strip_.data(), width);
     return QImage(reinterpret_cast<const uchar*>(strip_.data()), width, height, width * 4,
                   screenFormat(source));
 }
@@ -185,7 +241,7 @@ QImage PictureBox::stripOfPicture(const QRect& picturePixels) {
 // shift, line by line into out in the screen's 32-bit format. Columns and rows never
 // decrease, as the device pixels go.
 void PictureBox::toScreen(const QImage& source, const int* columns, int width, const int* rows,
-                          int height, QPoint shift, quint32* out) {
+                          int height, QPoint shift, quint32* out, qsizetype outPixelsPerLine) {
     const QImage::Format format = source.format();
     const uchar* const bits = source.constBits();
     const qsizetype stride = source.bytesPerLine();
@@ -200,14 +256,14 @@ void PictureBox::toScreen(const QImage& source, const int* columns, int width, c
     // far from the last and seldom in the cache: asking for lines well ahead lets the memory
     // fetch them side by side instead of one after the other.
     constexpr int kLinesAhead = 16;
-    for (int i = 0; i < height; ++i, out += width) {
+    for (int i = 0; i < height; ++i, out += outPixelsPerLine) {
         if (i + kLinesAhead < height) {
             __builtin_prefetch(bits + (rows[i + kLinesAhead] - shift.y()) * stride + bytes * first);
-            __builtin_prefetch(out + kLinesAhead * width, 1);
+            __builtin_prefetch(out + kLinesAhead * outPixelsPerLine, 1);
         }
         // Neighbouring device lines often show the same picture line.
         if (i > 0 && rows[i] == rows[i - 1]) {
-            std::memcpy(out, out - width, lineBytes);
+            std::memcpy(out, out - outPixelsPerLine, lineBytes);
             continue;
         }
         const uchar* const in = bits + (rows[i] - shift.y()) * stride;

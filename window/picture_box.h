@@ -49,12 +49,15 @@ private:
     };
 
     const DeviceIndex& deviceIndex(const DeviceGrid& grid);
+    // The picture columns and rows of the device pixels given, which lie within the index's.
+    static const int* columnsOf(const DeviceIndex& index, const QRect& devicePixels);
+    static const int* rowsOf(const DeviceIndex& index, const QRect& devicePixels);
     // The window's device pixels given, which lie within the picture's, as they show it.
     QImage stripOnDevicePixels(const QRect& devicePixels, const DeviceGrid& grid);
     // The picture pixels given, unscaled, in the screen's format.
     QImage stripOfPicture(const QRect& picturePixels);
     static void toScreen(const QImage& source, const int* columns, int width, const int* rows,
-                         int height, QPoint shift, quint32* out);
+                         int height, QPoint shift, quint32* out, qsizetype outPixelsPerLine);
 
     QImage picture_;
     DeviceIndex index_;
