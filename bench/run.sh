@@ -94,13 +94,16 @@ f=$(printf '%s\n' "${floor_moves[@]}" | median)
 row "CPU per pointer move during capture (µs)" "$a" "$f (mouse tracking, one label)" "$(ratio "$a" "$f")"
 
 # The same moves back to back inside one process, the window's pacing of its paints to the
-# screen's refresh taken out: what one painted move costs.
-read -r a f _ <<<"$("$build/bench/move_cost" "$pictures/chart-1000x700.png" 2000 "$move_rounds")"
-row "CPU per painted move, every move painted, inside one process (µs)" "$a" "$f (the same floor widget)" "$(ratio "$a" "$f")"
-# The same on a screen of 1.5 device pixels to the logical one, the floor at that scale too:
-# the picture, the crosshair and the frame are then placed on device pixels of their own.
-read -r a f _ <<<"$(QT_SCALE_FACTOR=1.5 "$build/bench/move_cost" "$pictures/chart-1000x700.png" 2000 "$move_rounds")"
-row "CPU per painted move at scale 1.5, inside one process (µs)" "$a" "$f (the same floor widget at 1.5)" "$(ratio "$a" "$f")"
+# screen's refresh taken out: what one painted move costs, against the pointer floor and
+# against the painted-move floor, the least a Qt widget does for the same visible change
+# (the picture, the crosshair and two readouts). At 1.5 and 2 device pixels to the logical
+# one the picture, the crosshair and the frame are placed on device pixels of their own, and
+# both floors run at that scale too.
+for scale in 1 1.5 2; do
+    read -r a f _ l _ <<<"$(QT_SCALE_FACTOR=$scale "$build/bench/move_cost" "$pictures/chart-1000x700.png" 2000 "$move_rounds")"
+    row "CPU per painted move at scale $scale, inside one process (µs)" "$a" "$f (the pointer floor widget)" "$(ratio "$a" "$f")"
+    row "CPU per painted move at scale $scale against the painted-move floor (µs)" "$a" "$l (one widget: picture, crosshair, readouts)" "$(ratio "$a" "$l")"
+done
 
 # From the last move of a burst to both crosshair lines through the pointer on the screen, as
 # the X server has them, at scale 1 and 1.5: within one refresh of a 60 Hz screen (16.7 ms) is

@@ -60,6 +60,7 @@ class ScalePixelsTest : public QObject {
     Q_OBJECT
 private slots:
     void crosshairLeavesNoTrail();
+    void everyHeldFormat();
     void positionsToTheDevicePixel();
     void frameGoneWhereShownAgain();
     void firstMoveAfterAClick();
@@ -98,6 +99,47 @@ void ScalePixelsTest::crosshairLeavesNoTrail() {
         const QString wrong = settledMismatch(*form, {{}, {}, last});
         if (!wrong.isEmpty()) {
             failures << QString("%1: %2").arg(c.name, wrong);
+        }
+    }
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join("\n")));
+}
+
+// The picture shows the same in each form the loader holds it in: those converted pixel by
+// pixel for the screen, those drawn as they are, and those converted through QImage.
+void ScalePixelsTest::everyHeldFormat() {
+    struct Case {
+        const char* name;
+        QImage::Format format;
+    };
+    const Case cases[] = {
+        {"colour, 3 bytes a pixel", QImage::Format_RGB888},
+        {"grey, 1 byte a pixel", QImage::Format_Grayscale8},
+        {"the screen's own format", QImage::Format_RGB32},
+        {"with an alpha channel, every pixel opaque", QImage::Format_RGBA8888},
+        {"a palette of colours", QImage::Format_Indexed8},
+        {"black and white", QImage::Format_Mono},
+    };
+    QStringList failures;
+    for (const Case& c : cases) {
+        auto form = shownForm();
+        QVERIFY(form);
+        form->controls().Image1->setPicture(pattern().convertToFormat(c.format));
+        QString wrong = settledMismatch(*form, {});
+        if (!wrong.isEmpty()) {
+            failures << QString("%1, shown: %2").arg(c.name, wrong);
+        }
+        QTest::mouseClick(form->controls().cmdCollect, Qt::LeftButton);
+        QPoint last;
+        for (int i = 0; i < 60; ++i) {
+            last = onArea(*form, QPoint(3 + (i * 277) % 690, 3 + (i * 163) % 490));
+            moveTo(*form, last);
+            if (i % 5 == 0) {
+                QCoreApplication::processEvents();
+            }
+        }
+        wrong = settledMismatch(*form, {{}, {}, last});
+        if (!wrong.isEmpty()) {
+            failures << QString("%1, after the crosshair's moves: %2").arg(c.name, wrong);
         }
     }
     QVERIFY2(failures.isEmpty(), qPrintable(failures.join("\n")));
