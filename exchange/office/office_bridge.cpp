@@ -29,7 +29,10 @@
 #include <cppuhelper/bootstrap.hxx>
 #include <cppuhelper/exc_hlp.hxx>
 #include <rtl/bootstrap.hxx>
+#include <rtl/byteseq.hxx>
 #include <rtl/ustring.hxx>
+#include <typelib/typedescription.hxx>
+#include <uno/threadpool.h>
 
 #include <chrono>
 #include <exception>
@@ -37,6 +40,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 namespace quillmark {
 namespace {
@@ -84,6 +88,22 @@ OUString undoTitle(std::size_t pointCount) {
     return OUString::createFromAscii(title.c_str());
 }
 
+// The number by which the office's protocol names the call that ends an undo step, so that the
+// connection can tell when that call has gone out.
+sal_Int32 stepEndFunction() {
+    css::uno::TypeDescription type(cppu::UnoType<css::document::XUndoManager>::get());
+    type.makeComplete();
+    const auto* manager = reinterpret_cast<const typelib_InterfaceTypeDescription*>(type.get());
+    const OUString name =
+        OUString::createFromAscii("com.sun.star.document.XUndoManager::leaveUndoContext");
+    for (sal_Int32 k = 0; manager != nullptr && k < manager->nAllMembers; ++k) {
+        if (OUString(manager->ppAllMembers[k]->pTypeName) == name) {
+            return manager->pMapMemberIndexToFunctionIndex[k];
+        }
+    }
+    return -1;
+}
+
 // The export's cells as one step of the document's undo list, so that one Undo in the office
 // takes the whole export back and the user's earlier steps are not pushed out of the list.
 // Where the document has no undo manager, or it refuses the step, the cells are written as
@@ -100,7 +120,9 @@ public:
                 closeLeftOpen(undo);
                 undo->enterUndoContext(undoTitle(pointCount));
                 undo_ = undo;
-                socket.setLastWords([undo, &socket] { leaveBeforeTheCut(undo, socket); });
+                socket.setLastWords([undo, &socket, thread = callingThread()] {
+                    leaveBeforeTheCut(undo, socket, thread);
+                });
             }
         } catch (const css::uno::Exception& error) {
             noteStep(settings_, "undo step", "refused: " + toStdString(error.Message));
@@ -138,21 +160,37 @@ private:
         }
     }
 
+    // The identity under which the calling thread's calls reach the office. The office runs
+    // the calls of one identity one after the other, in the order they came.
+    static rtl::ByteSequence callingThread() {
+        sal_Sequence* id = nullptr;
+        uno_getIdOfCurrentThread(&id);
+        rtl::ByteSequence thread(id, rtl::BYTESEQ_NOACQUIRE);
+        uno_releaseIdFromCurrentThread();
+        return thread;
+    }
+
     // An abort cuts the link while the export waits for an office that has stopped answering:
     // the step's end goes out first, from a thread of its own, since its answer never comes
-    // before the cut. The office reads it once it resumes and closes the step. The wait for the
-    // message to be sent is short and bounded, within the abort's grace.
+    // before the cut. It goes under the export thread's identity, so that the office, once it
+    // resumes, runs it after the cell write it was still waiting on and not beside it: no cell
+    // lands after the step has closed. The wait is for that message itself to be written, short
+    // and bounded, within the abort's grace.
     static void leaveBeforeTheCut(const Reference<css::document::XUndoManager>& undo,
-                                  const UnixSocket& socket) {
-        const unsigned before = socket.sent();
-        std::thread([undo] {
+                                  const UnixSocket& socket, const rtl::ByteSequence& thread) {
+        const unsigned before = socket.stepEndsSent();
+        std::thread([undo, thread] {
+            const bool bound = uno_bindIdToCurrentThread(thread.getHandle());
             try {
                 undo->leaveUndoContext();
             } catch (...) {
             }
+            if (bound) {
+                uno_releaseIdFromCurrentThread();
+            }
         }).detach();
         const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
-        while (socket.sent() == before && std::chrono::steady_clock::now() < limit) {
+        while (socket.stepEndsSent() == before && std::chrono::steady_clock::now() < limit) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
@@ -242,34 +280,39 @@ void writeCells(const ExportSettings& settings, const std::vector<CapturedPoint>
         return;
     }
 
-    const auto cell = [&](int row, int column) {
+    // Both cells of a row are looked up before the row's first write, so that between two
+    // writes of a row nothing else goes to the office.
+    const auto cellsOf = [&](int row) {
         // A sheet whose document has gone may answer with no cell rather than an error.
-        return Reference<css::table::XCell>(sheet->getCellByPosition(column - 1, row - 1),
-                                            css::uno::UNO_SET_THROW);
+        return std::pair{Reference<css::table::XCell>(sheet->getCellByPosition(0, row - 1),
+                                                      css::uno::UNO_SET_THROW),
+                         Reference<css::table::XCell>(sheet->getCellByPosition(1, row - 1),
+                                                      css::uno::UNO_SET_THROW)};
     };
     const auto written = [&](int row, int column) {
         if (settings.afterCellWritten) {
             settings.afterCellWritten(row, column);
         }
     };
-    const auto writeText = [&](int row, int column, const char* text) {
-        const Reference<css::text::XText> target(cell(row, column), UNO_QUERY_THROW);
-        target->setString(OUString::createFromAscii(text));
-        written(row, column);
-    };
-    const auto writeNumber = [&](int row, int column, double value) {
-        cell(row, column)->setValue(value);
-        written(row, column);
+    const auto writeText = [&](const Reference<css::table::XCell>& cell, const char* text) {
+        Reference<css::text::XText>(cell, UNO_QUERY_THROW)
+            ->setString(OUString::createFromAscii(text));
     };
 
     const UndoStep step(settings, model, points.size(), socket);
-    writeText(1, 1, "x");
-    writeText(1, 2, "y");
+    const auto [x, y] = cellsOf(1);
+    writeText(x, "x");
+    written(1, 1);
+    writeText(y, "y");
+    written(1, 2);
     report.rowsWritten = 1;
     for (std::size_t k = 1; k <= points.size(); ++k) {
         const int row = static_cast<int>(k) + 1;
-        writeNumber(row, 1, points[k - 1].x);
-        writeNumber(row, 2, points[k - 1].y);
+        const auto [xCell, yCell] = cellsOf(row);
+        xCell->setValue(points[k - 1].x);
+        written(row, 1);
+        yCell->setValue(points[k - 1].y);
+        written(row, 2);
         report.rowsWritten = row;
     }
     noteStep(settings, "cells", "written: " + std::to_string(report.rowsWritten) + " rows");
@@ -307,7 +350,7 @@ extern "C" void quillmark_office_write_cells(const quillmark::ExportSettings& se
         const auto bridge =
             css::bridge::BridgeFactory::create(localContext())
                 ->createBridge(OUString(), OUString::fromUtf8(OString(protocol.c_str())),
-                               new SocketConnection(socket), nullptr);
+                               new SocketConnection(socket, stepEndFunction()), nullptr);
         link.set(bridge, UNO_QUERY);
         writeCells(settings, points, bridge, *socket, OUString::fromUtf8(OString(object.c_str())),
                    report);

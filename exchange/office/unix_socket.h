@@ -46,15 +46,16 @@ public:
         const std::lock_guard lock(mutex_);
         return std::exchange(lastWords_, nullptr);
     }
-    // Counts the messages the link has sent in full, so that last words know when they are out.
-    void noteSent() { ++sent_; }
-    unsigned sent() const { return sent_; }
+    // Counts the ends of undo steps the link has sent in full, so that last words know when
+    // theirs is out.
+    void noteStepEndSent() { ++stepEndsSent_; }
+    unsigned stepEndsSent() const { return stepEndsSent_; }
 
 private:
     int fd_;
     std::mutex mutex_;
     std::function<void()> lastWords_;
-    std::atomic<unsigned> sent_{0};
+    std::atomic<unsigned> stepEndsSent_{0};
 };
 
 // The path of this user's office pipe of that name: the office's runtime puts it in /tmp.

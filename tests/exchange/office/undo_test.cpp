@@ -183,9 +183,11 @@ TEST(ExportUndo, ABrokenExportsStepIsClosedOnResumeOrByTheNextExport) {
         SCOPED_TRACE(name);
         const auto pipe = uniquePipeName("undo_broken");
         Office office(pipe);
+        std::vector<CellState> before;
         {
             OfficeClient client(pipe);
             arrange(client);
+            before = snapshot(client, 6);
         }
         if (breakOff == BreakOff::ProgramKilled) {
             exportAndKillTheProgram(pipe);
@@ -213,6 +215,12 @@ TEST(ExportUndo, ABrokenExportsStepIsClosedOnResumeOrByTheNextExport) {
             EXPECT_EQ(undo->isUndoPossible(), closedOnResume);
             if (closedOnResume) {
                 EXPECT_EQ(utf8(undo->getCurrentUndoActionTitle()), "Quillmark: 3 points");
+                // The y value of row 3 was on its way when the office stopped: it lands, and
+                // inside the step, before the step's end that the abort sent after it.
+                EXPECT_EQ(OfficeClient::read(client.currentSheet(), 3, 2), CellContent(4.0));
+                undo->undo();
+                EXPECT_EQ(snapshot(client, 6), before) << "a write landed after the step closed";
+                undo->redo();
             }
             broken = snapshot(client, 6);
             EXPECT_EQ(OfficeClient::read(client.currentSheet(), 3, 1), CellContent(3.0))
