@@ -34,7 +34,7 @@ std::vector<NamedText> exportTexts() {
         ExportOutcome::ReadOnly,       ExportOutcome::SheetProtected, ExportOutcome::CellEditOpen,
         ExportOutcome::NoAnswer,       ExportOutcome::ForeignPipe,    ExportOutcome::ConnectionLost,
         ExportOutcome::NoOfficeModule, ExportOutcome::BadAddress,     ExportOutcome::ProgramFault,
-        ExportOutcome::ChartEditOpen,  ExportOutcome::SeveralOffices,
+        ExportOutcome::ChartEditOpen,  ExportOutcome::SeveralOffices, ExportOutcome::OfficesElsewhere,
     };
     const std::vector<CapturedPoint> full(100, CapturedPoint{-1.2345678901234567e-300, 1.5});
     std::vector<NamedText> texts;
