@@ -31,9 +31,9 @@ enum class ExportOutcome {
     ConnectionLost, // the office broke the link or refused a call in the middle of the export
 
     // Which spreadsheet the user works in.
-    ChartEditOpen,  // a chart in the spreadsheet is being edited in place: nothing was written
-    SeveralOffices, // several LibreOffice programs run and none is plainly the one the user works
-                    // in: nothing was sent
+    ChartEditOpen,    // a chart in the spreadsheet is being edited in place: nothing was written
+    SeveralOffices,   // several LibreOffice programs run and none is plainly the one the user works
+                      // in: nothing was sent
     OfficesElsewhere, // as SeveralOffices, where none shows windows on the program's display
 
     // Faults of this installation or of the program itself, not of the office: nothing was

@@ -88,9 +88,8 @@ officeWorkedInLast(const std::vector<RunningOffice>& offices,
     if (holder && key(*ranks[*holder]) == key(*ranks[best])) {
         return *holder;
     }
-    const bool elsewhere = std::ranges::any_of(offices, [&](const RunningOffice& office) {
-        return onAnotherDisplay(office, display);
-    });
+    const bool elsewhere = std::ranges::any_of(
+        offices, [&](const RunningOffice& office) { return onAnotherDisplay(office, display); });
     return !ranks[best]->here && elsewhere ? ExportOutcome::OfficesElsewhere
                                            : ExportOutcome::SeveralOffices;
 }
@@ -118,10 +117,10 @@ std::variant<Target, ExportOutcome> targetOf(const ExportSettings& settings,
         return ExportOutcome::NoAnswer;
     }
     noteStep(settings, "display",
-             !windows            ? "not reached"
-             : windows->stacked ? std::to_string(windows->windows.size()) + " windows in order"
-                                 : std::to_string(windows->windows.size()) +
-                                       " windows, no window manager's order");
+             !windows ? "not reached"
+             : windows->stacked
+                 ? std::to_string(windows->windows.size()) + " windows in order"
+                 : std::to_string(windows->windows.size()) + " windows, no window manager's order");
     const char* display = std::getenv("DISPLAY");
     const auto chosen =
         officeWorkedInLast(reachable, windows, display != nullptr ? display : "", holder);

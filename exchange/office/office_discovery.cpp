@@ -172,7 +172,8 @@ std::vector<RunningOffice> findOwnOffices(const OfficeFilter& consider) {
             continue;
         }
         if (sandboxed(process, program)) {
-            offices.push_back({static_cast<pid_t>(std::stol(name)), true, {}, *profile, {}, false, {}});
+            offices.push_back(
+                {static_cast<pid_t>(std::stol(name)), true, {}, *profile, {}, false, {}});
             continue;
         }
         const fs::path launcher = program.parent_path() / "soffice";

@@ -12,8 +12,8 @@
 #include <algorithm>
 #include <condition_variable>
 #include <exception>
-#include <memory>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>

@@ -199,7 +199,8 @@ std::optional<DisplayWindows> query(xcb_connection_t* connection, int screenNumb
             xcb_get_property(connection, 0, root, stackingAtom->atom, XCB_ATOM_WINDOW, 0, 4096),
             nullptr));
         if (list && list->type == XCB_ATOM_WINDOW && list->format == 32) {
-            const auto* windows = static_cast<const xcb_window_t*>(xcb_get_property_value(list.get()));
+            const auto* windows =
+                static_cast<const xcb_window_t*>(xcb_get_property_value(list.get()));
             // The list runs from the bottom of the stack to its top.
             const std::vector<xcb_window_t> topFirst(
                 std::make_reverse_iterator(windows + xcb_get_property_value_length(list.get()) / 4),
@@ -211,10 +212,10 @@ std::optional<DisplayWindows> query(xcb_connection_t* connection, int screenNumb
     }
     // No window manager keeps the list: the top-level windows are the root's own children.
     const auto* windows = xcb_query_tree_children(children.get());
-    shown.windows = describe(
-        connection,
-        std::vector<xcb_window_t>(windows, windows + xcb_query_tree_children_length(children.get())),
-        pidAtom->atom, true);
+    shown.windows = describe(connection,
+                             std::vector<xcb_window_t>(
+                                 windows, windows + xcb_query_tree_children_length(children.get())),
+                             pidAtom->atom, true);
     return xcb_connection_has_error(connection) == 0 ? std::optional(shown) : std::nullopt;
 }
 

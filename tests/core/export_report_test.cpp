@@ -174,11 +174,11 @@ TEST(ReportExport, StatusLineThenClipboardThenTheOneMessage) {
     }
     // Every failure says something of its own.
     const ExportOutcome failures[] = {
-        ExportOutcome::NoOffice,       ExportOutcome::Sandboxed,      ExportOutcome::NoSpreadsheet,
-        ExportOutcome::NotSpreadsheet, ExportOutcome::NoActiveSheet,  ExportOutcome::ReadOnly,
-        ExportOutcome::SheetProtected, ExportOutcome::CellEditOpen,   ExportOutcome::NoAnswer,
-        ExportOutcome::ForeignPipe,    ExportOutcome::ConnectionLost, ExportOutcome::ChartEditOpen,
-        ExportOutcome::NoOfficeModule, ExportOutcome::BadAddress,     ExportOutcome::ProgramFault,
+        ExportOutcome::NoOffice,       ExportOutcome::Sandboxed,       ExportOutcome::NoSpreadsheet,
+        ExportOutcome::NotSpreadsheet, ExportOutcome::NoActiveSheet,   ExportOutcome::ReadOnly,
+        ExportOutcome::SheetProtected, ExportOutcome::CellEditOpen,    ExportOutcome::NoAnswer,
+        ExportOutcome::ForeignPipe,    ExportOutcome::ConnectionLost,  ExportOutcome::ChartEditOpen,
+        ExportOutcome::NoOfficeModule, ExportOutcome::BadAddress,      ExportOutcome::ProgramFault,
         ExportOutcome::SeveralOffices, ExportOutcome::OfficesElsewhere};
     std::vector<std::string> texts;
     for (const ExportOutcome outcome : failures) {

@@ -295,6 +295,13 @@ Office::Office(std::string pipeName, OfficeStart start) : pipe_(std::move(pipeNa
         // An office installed outside /usr as well.
         arguments.insert(arguments.end(),
                          {"--ro-bind", program.parent_path(), program.parent_path()});
+    } else if (start.sandbox == Sandbox::OwnTmp || start.sandbox == Sandbox::OwnEverything) {
+        arguments.insert(arguments.end(), {"bwrap", "--dev-bind", "/", "/", "--tmpfs", "/tmp",
+                                           "--bind-try", "/tmp/.X11-unix", "/tmp/.X11-unix",
+                                           "--proc", "/proc", "--unshare-pid", "--unshare-ipc"});
+        if (start.sandbox == Sandbox::OwnEverything) {
+            arguments.push_back("--unshare-all");
+        }
     }
     if (start.sandbox != Sandbox::None) {
         // Only the profile is the sandbox's to write, and it serves as its home too.

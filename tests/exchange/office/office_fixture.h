@@ -60,12 +60,15 @@ private:
     std::string name_;
 };
 
-// How the office is shut off from this program, as Flatpak and Snap run LibreOffice: under
-// bwrap, always with a /tmp of its own, where its pipes are.
+// How the office is shut off from this program, as Flatpak and Snap run LibreOffice, and as
+// launchers built on bubblewrap do: under bwrap, always with a /tmp of its own, where its pipes
+// are.
 enum class Sandbox {
     None,
     ProgramElsewhere, // the machine's files, but the program folder at a path only it sees
     OwnRoot,          // a root of its own that holds the machine's /usr and /etc
+    OwnTmp,           // the machine's files and the X sockets, processes and IPC of its own
+    OwnEverything,    // as OwnTmp, and every namespace of its own, the network among them
 };
 
 // How a test's office starts: by default headless and accepting on its pipe, as an office

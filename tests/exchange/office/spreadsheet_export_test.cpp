@@ -314,9 +314,10 @@ TEST(PointsOnTheClipboard, ReadBackExactlyByTheOfficesGermanNumberRecognition) {
     }
 }
 
-// The user's LibreOffice in a sandbox, as Flatpak and Snap run it: its soffice.bin shows in
-// /proc, but its program or its root and its /tmp, where its pipes are, are the sandbox's.
-// The export says so, and neither asks that office nor starts one.
+// The user's LibreOffice in a sandbox, as Flatpak and Snap run it, or a bubblewrap launcher
+// that shares the machine's files: its soffice.bin shows in /proc, but its program, its root,
+// its /tmp (where its pipes are) or its network are the sandbox's. The export says so, and
+// neither asks that office nor starts one.
 TEST(SpreadsheetExport, NamesTheUsersOfficeInASandboxAndNeitherAsksNorStartsOne) {
     struct Case {
         const char* name;
@@ -325,6 +326,8 @@ TEST(SpreadsheetExport, NamesTheUsersOfficeInASandboxAndNeitherAsksNorStartsOne)
     const Case cases[] = {
         {"its program at a path only the sandbox sees", Sandbox::ProgramElsewhere},
         {"a root of its own", Sandbox::OwnRoot},
+        {"the machine's files, a /tmp, processes and IPC of its own", Sandbox::OwnTmp},
+        {"the machine's files, every namespace of its own", Sandbox::OwnEverything},
     };
     for (const auto& [name, sandbox] : cases) {
         SCOPED_TRACE(name);
