@@ -4,7 +4,10 @@
 #include "office_bridge.h"
 
 #include "cell_edit.h"
+#include "office_context.h"
+#include "open_undo_steps.h"
 #include "socket_connection.h"
+#include "step_guard.h"
 
 #include <com/sun/star/bridge/BridgeFactory.hpp>
 #include <com/sun/star/bridge/XBridge.hpp>
@@ -26,17 +29,17 @@
 #include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/uno/XComponentContext.hpp>
 #include <com/sun/star/util/XProtectable.hpp>
-#include <cppuhelper/bootstrap.hxx>
 #include <cppuhelper/exc_hlp.hxx>
-#include <rtl/bootstrap.hxx>
 #include <rtl/byteseq.hxx>
 #include <rtl/ustring.hxx>
 #include <typelib/typedescription.hxx>
 #include <uno/threadpool.h>
 
+#include <atomic>
 #include <chrono>
 #include <exception>
-#include <mutex>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -51,36 +54,6 @@ using css::uno::UNO_QUERY;
 using css::uno::UNO_QUERY_THROW;
 using rtl::OString;
 using rtl::OUString;
-
-// The office's strings convert to std::string only inside the office's own build.
-std::string toStdString(const OUString& text) {
-    const OString bytes = text.toUtf8();
-    return {bytes.getStr(), static_cast<std::size_t>(bytes.getLength())};
-}
-
-// The process's own UNO context: it knows the office's types, so that references to the
-// office's objects can be marshalled, and offers the bridge factory. It is built once and
-// deliberately never destroyed: an export left behind by a stuck office may still be inside a
-// call when the process ends.
-Reference<css::uno::XComponentContext> localContext() {
-    static std::mutex guard;
-    static Reference<css::uno::XComponentContext>* cached = nullptr;
-    const std::lock_guard lock(guard);
-    if (cached == nullptr) {
-        // Without the office's API types the local type manager cannot describe
-        // XDesktop2 and its kin, and creating the Desktop proxy crashes instead of throwing.
-        rtl::Bootstrap::set(OUString::createFromAscii("URE_MORE_TYPES"),
-                            OUString::createFromAscii("<" QUILLMARK_OFFICE_PROGRAM_URL "/types>*"));
-        auto context = cppu::defaultBootstrap_InitialComponentContext(
-            OUString::createFromAscii(QUILLMARK_OFFICE_PROGRAM_URL "/unorc"));
-        cached = new Reference<css::uno::XComponentContext>(context);
-    }
-    return *cached;
-}
-
-// The title of the export's step in the document's undo list; also how a later export knows a
-// step an earlier one left open.
-constexpr std::string_view kUndoTitlePrefix = "Quillmark: ";
 
 OUString undoTitle(std::size_t pointCount) {
     const std::string title = std::string(kUndoTitlePrefix) + std::to_string(pointCount) +
@@ -104,6 +77,13 @@ sal_Int32 stepEndFunction() {
     return -1;
 }
 
+// What the undo step's guard is given: its own link to the office, and what to ask for on it.
+struct StepLink {
+    std::shared_ptr<UnixSocket> socket;
+    std::string protocol;
+    std::string object;
+};
+
 // The export's cells as one step of the document's undo list, so that one Undo in the office
 // takes the whole export back and the user's earlier steps are not pushed out of the list.
 // Where the document has no undo manager, or it refuses the step, the cells are written as
@@ -111,17 +91,21 @@ sal_Int32 stepEndFunction() {
 class UndoStep {
 public:
     UndoStep(const ExportSettings& settings, const Reference<css::frame::XModel>& model,
-             std::size_t pointCount, UnixSocket& socket)
+             std::size_t pointCount, UnixSocket& socket, const StepLink& guardLink)
         : settings_(settings), socket_(socket) {
         const Reference<css::document::XUndoManagerSupplier> supplier(model, UNO_QUERY);
         try {
             const auto undo = supplier.is() ? supplier->getUndoManager() : nullptr;
             if (undo.is()) {
                 closeLeftOpen(undo);
+                // Before the step opens: from then on a program that ends, however it ends,
+                // leaves the guard to close it.
+                guard_.emplace(guardLink.socket, guardLink.protocol, guardLink.object);
+                noteStep(settings_, "undo step", guard_->started() ? "guarded" : "without a guard");
                 undo->enterUndoContext(undoTitle(pointCount));
                 undo_ = undo;
-                socket.setLastWords([undo, &socket, thread = callingThread()] {
-                    leaveBeforeTheCut(undo, socket, thread);
+                socket.setLastWords([undo, &socket, thread = callingThread(), out = endSent_] {
+                    *out = leaveBeforeTheCut(undo, socket, thread);
                 });
             }
         } catch (const css::uno::Exception& error) {
@@ -130,36 +114,25 @@ public:
     }
     // Also after a failure, as long as the office still answers: a step left open would take
     // in the user's next edits and refuse every Undo. Not when an abort has already sent the
-    // step's end.
+    // step's end. Where the end did not go out, the guard sends it.
     ~UndoStep() {
         try {
             if (undo_.is() && socket_.takeLastWords()) {
                 undo_->leaveUndoContext();
+                *endSent_ = true;
             }
         } catch (const css::uno::Exception& error) {
             noteStep(settings_, "undo step", "not closed: " + toStdString(error.Message));
         } catch (...) {
+        }
+        if (guard_ && (*endSent_ || !undo_.is())) {
+            guard_->standDown();
         }
     }
     UndoStep(const UndoStep&) = delete;
     UndoStep& operator=(const UndoStep&) = delete;
 
 private:
-    // An export cut off by its link (the program killed, or the office stopped until the time
-    // limit passed) leaves its step open: the office keeps it open with no client behind it,
-    // folds the user's edits into it and refuses Undo until it is closed. An open step shows
-    // as a list that refuses Undo though it holds steps; only one with an export's title is
-    // closed, never another program's.
-    static void closeLeftOpen(const Reference<css::document::XUndoManager>& undo) {
-        for (int depth = 0;
-             depth < 8 && !undo->isLocked() && !undo->isUndoPossible() &&
-             undo->getAllUndoActionTitles().hasElements() &&
-             toStdString(undo->getCurrentUndoActionTitle()).starts_with(kUndoTitlePrefix);
-             ++depth) {
-            undo->leaveUndoContext();
-        }
-    }
-
     // The identity under which the calling thread's calls reach the office. The office runs
     // the calls of one identity one after the other, in the order they came.
     static rtl::ByteSequence callingThread() {
@@ -176,7 +149,7 @@ private:
     // resumes, runs it after the cell write it was still waiting on and not beside it: no cell
     // lands after the step has closed. The wait is for that message itself to be written, short
     // and bounded, within the abort's grace.
-    static void leaveBeforeTheCut(const Reference<css::document::XUndoManager>& undo,
+    static bool leaveBeforeTheCut(const Reference<css::document::XUndoManager>& undo,
                                   const UnixSocket& socket, const rtl::ByteSequence& thread) {
         const unsigned before = socket.stepEndsSent();
         std::thread([undo, thread] {
@@ -193,10 +166,14 @@ private:
         while (socket.stepEndsSent() == before && std::chrono::steady_clock::now() < limit) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
+        return socket.stepEndsSent() != before;
     }
 
     const ExportSettings& settings_;
     UnixSocket& socket_;
+    // Set by whichever sends the step's end, the abort's thread or this one.
+    std::shared_ptr<std::atomic<bool>> endSent_ = std::make_shared<std::atomic<bool>>(false);
+    std::optional<StepGuard> guard_;
     Reference<css::document::XUndoManager> undo_;
 };
 
@@ -213,7 +190,7 @@ Reference<css::sheet::XSpreadsheetDocument> chartHost(const Reference<css::frame
 // document's and sheet's names as soon as they are known.
 void writeCells(const ExportSettings& settings, const std::vector<CapturedPoint>& points,
                 const Reference<css::bridge::XBridge>& bridge, UnixSocket& socket,
-                const OUString& object, ExportReport& report) {
+                const StepLink& guardLink, const OUString& object, ExportReport& report) {
     report.outcome = ExportOutcome::ConnectionLost;
     const Reference<css::uno::XComponentContext> remote(bridge->getInstance(object),
                                                         UNO_QUERY_THROW);
@@ -299,7 +276,7 @@ void writeCells(const ExportSettings& settings, const std::vector<CapturedPoint>
             ->setString(OUString::createFromAscii(text));
     };
 
-    const UndoStep step(settings, model, points.size(), socket);
+    const UndoStep step(settings, model, points.size(), socket, guardLink);
     const auto [x, y] = cellsOf(1);
     writeText(x, "x");
     written(1, 1);
@@ -325,6 +302,7 @@ void writeCells(const ExportSettings& settings, const std::vector<CapturedPoint>
 extern "C" void quillmark_office_write_cells(const quillmark::ExportSettings& settings,
                                              const std::vector<quillmark::CapturedPoint>& points,
                                              const std::shared_ptr<quillmark::UnixSocket>& socket,
+                                             const std::shared_ptr<quillmark::UnixSocket>& guard,
                                              const std::string& protocol, const std::string& object,
                                              quillmark::ExportReport& report) noexcept {
     using namespace quillmark;
@@ -352,8 +330,8 @@ extern "C" void quillmark_office_write_cells(const quillmark::ExportSettings& se
                 ->createBridge(OUString(), OUString::fromUtf8(OString(protocol.c_str())),
                                new SocketConnection(socket, stepEndFunction()), nullptr);
         link.set(bridge, UNO_QUERY);
-        writeCells(settings, points, bridge, *socket, OUString::fromUtf8(OString(object.c_str())),
-                   report);
+        writeCells(settings, points, bridge, *socket, StepLink{guard, protocol, object},
+                   OUString::fromUtf8(OString(object.c_str())), report);
     } catch (...) {
         caught("error");
     }

@@ -78,7 +78,14 @@ std::optional<UnoAddress> parseAddress(std::string_view text) {
     return UnoAddress{std::string(name), std::string(protocol), std::string(object)};
 }
 
-using Connected = std::variant<std::shared_ptr<UnixSocket>, ExportOutcome>;
+// The export's link to the office, and a second one to the same office for the process that
+// closes the export's undo step if this program ends first (empty where it could not be made).
+struct Links {
+    std::shared_ptr<UnixSocket> cells;
+    std::shared_ptr<UnixSocket> guard;
+};
+
+using Connected = std::variant<Links, ExportOutcome>;
 
 // The office's pipe, connected and checked. When nothing listens on it, a running office of
 // this user is asked to accept it and the pipe is tried until it appears or time runs out.
@@ -91,6 +98,15 @@ Connected reachOffice(const ExportSettings& settings, const std::string& exportP
     const Target& target = std::get<Target>(chosen);
     const std::string& pipeName = target.pipeName;
     const std::string path = pipeSocketPath(pipeName);
+    const auto linked = [&](std::shared_ptr<UnixSocket> socket) {
+        noteStep(settings, "pipe " + path, "connected");
+        auto guard = connectOwnSocket(path, abort, deadline, peerOf(*socket));
+        auto* second = std::get_if<std::shared_ptr<UnixSocket>>(&guard);
+        noteStep(settings, "pipe " + path,
+                 second != nullptr ? "connected for the undo guard"
+                                   : "not connected for the undo guard");
+        return Links{std::move(socket), second != nullptr ? *second : nullptr};
+    };
     const auto outcomeOf = [&](SocketRefusal refusal) {
         noteStep(settings, "pipe " + path,
                  refusal == SocketRefusal::Foreign ? "refused: not this user's" : "no answer");
@@ -104,8 +120,7 @@ Connected reachOffice(const ExportSettings& settings, const std::string& exportP
         }
         noteStep(settings, "pipe " + path, "nothing listens");
     } else {
-        noteStep(settings, "pipe " + path, "connected");
-        return std::get<std::shared_ptr<UnixSocket>>(connected);
+        return linked(std::get<std::shared_ptr<UnixSocket>>(connected));
     }
 
     bool asked = false;
@@ -139,8 +154,7 @@ Connected reachOffice(const ExportSettings& settings, const std::string& exportP
     for (;;) {
         connected = connectOwnSocket(path, abort, deadline, target.peer);
         if (const auto* socket = std::get_if<std::shared_ptr<UnixSocket>>(&connected)) {
-            noteStep(settings, "pipe " + path, "connected");
-            return *socket;
+            return linked(*socket);
         }
         if (const auto refusal = std::get<SocketRefusal>(connected);
             refusal != SocketRefusal::Absent) {
@@ -175,11 +189,11 @@ ExportReport runExport(const ExportSettings& settings, const std::vector<Capture
         report.outcome = *outcome;
         return report;
     }
-    const auto socket = std::get<std::shared_ptr<UnixSocket>>(reached);
+    const auto [socket, guard] = std::get<Links>(reached);
     // From here on, an abort shuts the socket down: the bridge's reader then sees the end of
     // the link, the bridge goes, and the call waiting for an answer throws.
     abort.watch(socket);
-    module.writeCells(settings, points, socket, address->protocol, address->object, report);
+    module.writeCells(settings, points, socket, guard, address->protocol, address->object, report);
     if (report.outcome == ExportOutcome::ConnectionLost &&
         (abort.aborted() || Clock::now() >= deadline)) {
         noteStep(settings, "time limit", abort.aborted() ? "aborted" : "reached");

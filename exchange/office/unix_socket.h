@@ -68,6 +68,10 @@ private:
 // time limit, or the export was aborted.
 enum class SocketRefusal { Absent, Foreign, NoAnswer };
 
+// The process at the other end of a connected socket, as the kernel recorded it at the connect;
+// 0 where it cannot tell.
+[[nodiscard]] pid_t peerOf(const UnixSocket& socket);
+
 // Connects to the socket at path without sending anything. The file must be a socket owned by
 // this user (checked without following links), and the listening peer must run as this user
 // (checked on the connection itself, which also covers a file swapped after the check); when

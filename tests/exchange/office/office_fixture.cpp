@@ -758,18 +758,27 @@ int holdOfficeHere(const std::string& pipeName) {
     return 1;
 }
 
-int exportUntilKilledHere(const std::string& pipeName) {
+std::vector<CapturedPoint> aHundredPoints() {
+    std::vector<CapturedPoint> points;
+    for (int k = 1; k <= 100; ++k) {
+        points.push_back({k / 3.0, -1.0 / k});
+    }
+    return points;
+}
+
+int exportUntilKilledHere(const std::string& pipeName, const std::vector<CapturedPoint>& points,
+                          int row, int column) {
     auto settings = exportSettingsFor(pipeName);
     settings.timeLimit = std::chrono::minutes(10);
-    settings.afterCellWritten = [](int row, int column) {
-        if (row == 3 && column == 1 && write(STDOUT_FILENO, "w", 1) == 1) {
+    settings.afterCellWritten = [row, column](int written, int in) {
+        if (written == row && in == column && write(STDOUT_FILENO, "w", 1) == 1) {
             for (;;) {
                 pause();
             }
         }
     };
     // The process is killed inside the export; coming back at all is the failure.
-    [[maybe_unused]] const auto report = exportToActiveSheet(settings, {{1, 2}, {3, 4}, {5, 6}});
+    [[maybe_unused]] const auto report = exportToActiveSheet(settings, points);
     return 1;
 }
 

@@ -5,6 +5,7 @@
 // A private headless office for one test, and a small UNO client to arrange its documents and
 // read cells back.
 
+#include "actions.h"
 #include "export_settings.h"
 
 #include <com/sun/star/frame/XDesktop2.hpp>
@@ -205,12 +206,16 @@ std::vector<pid_t> programsWithProfile(const std::string& profileUrl);
 inline constexpr std::string_view kHoldOfficeOption = "--hold-office";
 int holdOfficeHere(const std::string& pipeName);
 
-// Exports three points into the office on the pipe and, once the x value of row 3 is written,
-// writes a byte to standard output and waits to be killed, as a program killed in the middle
-// of an export. Only for test programs whose main hands kExportUntilKilledOption to
+// A full store of points, all different, none a round number.
+std::vector<CapturedPoint> aHundredPoints();
+
+// Exports the points into the office on the pipe and, once the cell at row and column is
+// written, writes a byte to standard output and waits to be killed, as a program killed in the
+// middle of an export. Only for test programs whose main hands kExportUntilKilledOption to
 // exportUntilKilledHere.
 inline constexpr std::string_view kExportUntilKilledOption = "--export-until-killed";
-int exportUntilKilledHere(const std::string& pipeName);
+int exportUntilKilledHere(const std::string& pipeName, const std::vector<CapturedPoint>& points,
+                          int row, int column);
 
 // The test process's own UNO context.
 css::uno::Reference<css::uno::XComponentContext> clientContext();
