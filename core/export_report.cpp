@@ -88,8 +88,9 @@ std::string failureText(const ExportReport& report, std::size_t pointCount) {
         return "Two LibreOffice programs are running: nothing was written, as Quillmark cannot "
                "tell which you use. Close one and export again.";
     case ExportOutcome::OfficesElsewhere:
-        return "Several LibreOffice programs run, none on Quillmark's display: nothing was "
-               "written. Open your spreadsheet on this display and export again.";
+        return "LibreOffice runs on other displays than Quillmark's: nothing was written. Open "
+               "your "
+               "spreadsheet on this one and export again.";
     case ExportOutcome::NoOfficeModule:
         return "Quillmark's LibreOffice module is missing or broken: reinstall Quillmark and "
                "export again.";

@@ -43,7 +43,6 @@
 #include <string>
 #include <string_view>
 #include <thread>
-#include <utility>
 
 namespace quillmark {
 namespace {
@@ -257,39 +256,28 @@ void writeCells(const ExportSettings& settings, const std::vector<CapturedPoint>
         return;
     }
 
-    // Both cells of a row are looked up before the row's first write, so that between two
-    // writes of a row nothing else goes to the office.
-    const auto cellsOf = [&](int row) {
+    const auto cell = [&](int row, int column) {
         // A sheet whose document has gone may answer with no cell rather than an error.
-        return std::pair{Reference<css::table::XCell>(sheet->getCellByPosition(0, row - 1),
-                                                      css::uno::UNO_SET_THROW),
-                         Reference<css::table::XCell>(sheet->getCellByPosition(1, row - 1),
-                                                      css::uno::UNO_SET_THROW)};
-    };
-    const auto written = [&](int row, int column) {
-        if (settings.afterCellWritten) {
-            settings.afterCellWritten(row, column);
+        auto found = Reference<css::table::XCell>(sheet->getCellByPosition(column - 1, row - 1),
+                                                  css::uno::UNO_SET_THROW);
+        if (settings.beforeCellWritten) {
+            settings.beforeCellWritten(row, column);
         }
+        return found;
     };
-    const auto writeText = [&](const Reference<css::table::XCell>& cell, const char* text) {
-        Reference<css::text::XText>(cell, UNO_QUERY_THROW)
+    const auto writeText = [&](int row, int column, const char* text) {
+        Reference<css::text::XText>(cell(row, column), UNO_QUERY_THROW)
             ->setString(OUString::createFromAscii(text));
     };
 
     const UndoStep step(settings, model, points.size(), socket, guardLink);
-    const auto [x, y] = cellsOf(1);
-    writeText(x, "x");
-    written(1, 1);
-    writeText(y, "y");
-    written(1, 2);
+    writeText(1, 1, "x");
+    writeText(1, 2, "y");
     report.rowsWritten = 1;
     for (std::size_t k = 1; k <= points.size(); ++k) {
         const int row = static_cast<int>(k) + 1;
-        const auto [xCell, yCell] = cellsOf(row);
-        xCell->setValue(points[k - 1].x);
-        written(row, 1);
-        yCell->setValue(points[k - 1].y);
-        written(row, 2);
+        cell(row, 1)->setValue(points[k - 1].x);
+        cell(row, 2)->setValue(points[k - 1].y);
         report.rowsWritten = row;
     }
     noteStep(settings, "cells", "written: " + std::to_string(report.rowsWritten) + " rows");

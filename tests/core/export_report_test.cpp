@@ -107,8 +107,8 @@ TEST(ReportExport, StatusLineThenClipboardThenTheOneMessage) {
         {"several offices, none on this display: the text says so",
          {ExportOutcome::OfficesElsewhere, "", ""},
          {},
-         {ShowHint{"Several LibreOffice programs run, none on Quillmark's display: nothing was "
-                   "written. Open your spreadsheet on this display and export again."},
+         {ShowHint{"LibreOffice runs on other displays than Quillmark's: nothing was written. "
+                   "Open your spreadsheet on this one and export again."},
           ShowExportFailure{}}},
         {"a failure with no points leaves the clipboard alone",
          {ExportOutcome::NoAnswer, "", ""},

@@ -770,8 +770,8 @@ int exportUntilKilledHere(const std::string& pipeName, const std::vector<Capture
                           int row, int column) {
     auto settings = exportSettingsFor(pipeName);
     settings.timeLimit = std::chrono::minutes(10);
-    settings.afterCellWritten = [row, column](int written, int in) {
-        if (written == row && in == column && write(STDOUT_FILENO, "w", 1) == 1) {
+    settings.beforeCellWritten = [row, column](int next, int in) {
+        if (next == row && in == column && write(STDOUT_FILENO, "w", 1) == 1) {
             for (;;) {
                 pause();
             }

@@ -209,9 +209,9 @@ int holdOfficeHere(const std::string& pipeName);
 // A full store of points, all different, none a round number.
 std::vector<CapturedPoint> aHundredPoints();
 
-// Exports the points into the office on the pipe and, once the cell at row and column is
-// written, writes a byte to standard output and waits to be killed, as a program killed in the
-// middle of an export. Only for test programs whose main hands kExportUntilKilledOption to
+// Exports the points into the office on the pipe and, right before the write of the cell at row
+// and column goes out, writes a byte to standard output and waits to be killed, as a program killed
+// in the middle of an export. Only for test programs whose main hands kExportUntilKilledOption to
 // exportUntilKilledHere.
 inline constexpr std::string_view kExportUntilKilledOption = "--export-until-killed";
 int exportUntilKilledHere(const std::string& pipeName, const std::vector<CapturedPoint>& points,

@@ -136,7 +136,7 @@ TEST(ExportUndo, OneUndoTakesTheWholeExportBackAndRedoPutsItBack) {
 }
 
 // Starts this program again to export three points (or a full store) into the office and
-// kills it once the export has written the cell at row and column, so that the office loses
+// kills it right before the export writes the cell at row and column, so that the office loses
 // the link in the middle of the step.
 void exportAndKillTheProgram(const std::string& pipe, bool fullStore, int row, int column) {
     int fromChild[2];
@@ -171,7 +171,8 @@ void exportAndKillTheProgram(const std::string& pipe, bool fullStore, int row, i
 }
 
 // How an export of the points (1, 2), (3, 4), (5, 6) is cut off between its first and its last
-// cell.
+// cell: the program killed before the y value of row 3, or the office stopped while the y value
+// of row 3 is on its way.
 enum class BreakOff { ProgramKilled, OfficeStoppedPastTheTimeLimit };
 
 // The step of an export cut off half-way is closed without waiting for the next export: by the
@@ -197,11 +198,11 @@ TEST(ExportUndo, ABrokenExportsStepIsClosedByTheGuardOrOnResume) {
             before = snapshot(client, 6);
         }
         if (breakOff == BreakOff::ProgramKilled) {
-            exportAndKillTheProgram(pipe, false, 3, 1);
+            exportAndKillTheProgram(pipe, false, 3, 2);
         } else {
             auto settings = exportSettingsFor(pipe);
-            settings.afterCellWritten = [&](int row, int column) {
-                if (row == 3 && column == 1) {
+            settings.beforeCellWritten = [&](int row, int column) {
+                if (row == 3 && column == 2) {
                     office.stop();
                 }
             };
@@ -304,9 +305,9 @@ TEST(ExportUndo, AProgramKilledMidExportLeavesTheUserAnUndoThatGivesEveryCellBac
         int column;
     };
     const Case cases[] = {
-        {"after the headings", 1, 2},
-        {"half-way, after the x value of row 51", 51, 1},
-        {"after the last cell, before the step's end", 101, 2},
+        {"between the two headings", 1, 2},
+        {"half-way, before the x value of row 51", 51, 1},
+        {"before the last cell", 101, 2},
     };
     for (const auto& [name, row, column] : cases) {
         SCOPED_TRACE(name);
