@@ -25,8 +25,9 @@ struct ExportSettings {
     // The whole export, from looking for the office to the last cell, ends within this time,
     // so that the failure message follows the click within five seconds.
     std::chrono::milliseconds timeLimit{3500};
-    // When nothing listens on the pipe, the running offices of this user that may be asked to
-    // accept it, by profile URL; empty means every one. Lets a test keep to its own offices.
+    // The running offices of this user that the export looks for at every export, chooses among
+    // and may ask to accept the pipe, by profile URL; empty means every one. Lets a test keep to
+    // its own offices.
     OfficeFilter considerOffice;
     // Called on the export's own thread right before each cell's write goes to the office, once
     // the cell has been found, with its row and column counted from 1: every cell before it has
