@@ -258,6 +258,15 @@ void work(const std::shared_ptr<Job>& job) {
     job->ended.notify_all();
 }
 
+// After a failure of the waiting itself: the worker is told to end and let go, since a thread
+// that is neither joined nor let go ends the process.
+void letGo(Job& job, std::thread& worker) noexcept {
+    job.abort.abort();
+    if (worker.joinable()) {
+        worker.detach();
+    }
+}
+
 } // namespace
 
 ExportReport exportToActiveSheet(const ExportSettings& settings,
@@ -269,6 +278,8 @@ ExportReport exportToActiveSheet(const ExportSettings& settings,
         worker = std::thread(work, job);
     } catch (const std::exception& error) {
         return programFault(settings, error.what());
+    } catch (...) {
+        return programFault(settings, "an exception of unknown type");
     }
     try {
         auto report = job->waitUntil(job->deadline);
@@ -285,11 +296,12 @@ ExportReport exportToActiveSheet(const ExportSettings& settings,
         worker.detach();
         return ExportReport{ExportOutcome::NoAnswer, {}, {}};
     } catch (const std::exception& error) {
-        // Waiting failed, which only a broken thread library does: the worker is let go, since
-        // a thread that is neither joined nor let go ends the process.
-        job->abort.abort();
-        worker.detach();
+        // Waiting failed, which only a broken thread library does.
+        letGo(*job, worker);
         return programFault(settings, error.what());
+    } catch (...) {
+        letGo(*job, worker);
+        return programFault(settings, "an exception of unknown type");
     }
 }
 
