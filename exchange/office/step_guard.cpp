@@ -38,6 +38,17 @@ StepGuard::StepGuard(const std::shared_ptr<UnixSocket>& socket, const std::strin
     if (!socket || program.empty() || pipe2(lifeline, O_CLOEXEC) != 0) {
         return;
     }
+    // Above the descriptors the guard is handed, so that handing one over cannot clobber the
+    // other, and closed in every program this process starts.
+    const int office = fcntl(socket->fd(), F_DUPFD_CLOEXEC, 10);
+    const int end = fcntl(lifeline[0], F_DUPFD_CLOEXEC, 10);
+    close(lifeline[0]);
+    if (office < 0 || end < 0) {
+        close(office);
+        close(end);
+        close(lifeline[1]);
+        return;
+    }
     std::string name = kStepGuardProgram;
     std::vector<char*> arguments{name.data(), const_cast<char*>(protocol.c_str()),
                                  const_cast<char*>(object.c_str()), nullptr};
@@ -46,8 +57,8 @@ StepGuard::StepGuard(const std::shared_ptr<UnixSocket>& socket, const std::strin
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
     posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&files, socket->fd(), 3);
-    posix_spawn_file_actions_adddup2(&files, lifeline[0], 4);
+    posix_spawn_file_actions_adddup2(&files, office, 3);
+    posix_spawn_file_actions_adddup2(&files, end, 4);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK |
@@ -65,7 +76,8 @@ StepGuard::StepGuard(const std::shared_ptr<UnixSocket>& socket, const std::strin
         posix_spawn(&child, program.c_str(), &files, &attributes, arguments.data(), environ);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&files);
-    close(lifeline[0]);
+    close(office);
+    close(end);
     if (failed != 0) {
         close(lifeline[1]);
         return;

@@ -81,6 +81,8 @@ int main(int argc, char** argv) {
         link->dispose();
     } catch (const css::uno::Exception&) {
         return 1;
+    } catch (...) {
+        return 1;
     }
     return 0;
 }
