@@ -31,8 +31,8 @@ std::string failureText(const ExportReport& report, std::size_t pointCount) {
         return "No spreadsheet is open in LibreOffice: open one in LibreOffice Calc and export "
                "again.";
     case ExportOutcome::Sandboxed:
-        return "Your LibreOffice runs in a sandbox Quillmark cannot reach: use a LibreOffice from "
-               "your distribution's packages.";
+        return "Your LibreOffice runs in a sandbox Quillmark cannot reach: start it outside the "
+               "sandbox and export again.";
     case ExportOutcome::NotSpreadsheet:
         return (report.document.empty() ? "The current document" : quoted(report.document)) +
                " is not a spreadsheet: bring a spreadsheet to the front in LibreOffice and "
@@ -70,6 +70,10 @@ std::string failureText(const ExportReport& report, std::size_t pointCount) {
     case ExportOutcome::SeveralOffices:
         return "Two LibreOffice programs are running: nothing was written, as Quillmark cannot "
                "tell which you use. Close one and export again.";
+    case ExportOutcome::OfficesElsewhere:
+        return "LibreOffice runs on other displays than Quillmark's: nothing was written. Open "
+               "your "
+               "spreadsheet on this one and export again.";
     case ExportOutcome::NoOfficeModule:
         return "Quillmark's LibreOffice module is missing or broken: reinstall Quillmark and "
                "export again.";

@@ -137,11 +137,11 @@ TEST(ReportExport, StatusLineThenClipboardThenTheOneMessage) {
          {ShowHint{"No spreadsheet is open in LibreOffice: open one in LibreOffice Calc and "
                    "export again."},
           ShowExportFailure{}}},
-        {"a sandboxed office says what to use instead, points kept on the clipboard",
+        {"a sandboxed office says what the user can do, points kept on the clipboard",
          {ExportOutcome::Sandboxed, "", ""},
          two,
-         {ShowHint{"Your LibreOffice runs in a sandbox Quillmark cannot reach: use a LibreOffice "
-                   "from your distribution's packages." +
+         {ShowHint{"Your LibreOffice runs in a sandbox Quillmark cannot reach: start it outside "
+                   "the sandbox and export again." +
                    onClipboard},
           CopyToClipboard{"x\ty\n1\t2,5\n3\t4\n"}, ShowExportFailure{}}},
         {"several offices, none plainly the user's: nothing written, points on the clipboard",
@@ -151,6 +151,12 @@ TEST(ReportExport, StatusLineThenClipboardThenTheOneMessage) {
                    "cannot tell which you use. Close one and export again." +
                    onClipboard},
           CopyToClipboard{"x\ty\n1\t2,5\n3\t4\n"}, ShowExportFailure{}}},
+        {"several offices, none on this display: the text says so",
+         {ExportOutcome::OfficesElsewhere, "", ""},
+         {},
+         {ShowHint{"LibreOffice runs on other displays than Quillmark's: nothing was written. "
+                   "Open your spreadsheet on this one and export again."},
+          ShowExportFailure{}}},
         {"a failure with no points leaves the clipboard alone",
          {ExportOutcome::NoAnswer, "", ""},
          {},
@@ -215,12 +221,12 @@ TEST(ReportExport, StatusLineThenClipboardThenTheOneMessage) {
     }
     // Every failure says something of its own.
     const ExportOutcome failures[] = {
-        ExportOutcome::NoOffice,       ExportOutcome::Sandboxed,      ExportOutcome::NoSpreadsheet,
-        ExportOutcome::NotSpreadsheet, ExportOutcome::NoActiveSheet,  ExportOutcome::ReadOnly,
-        ExportOutcome::SheetProtected, ExportOutcome::CellEditOpen,   ExportOutcome::NoAnswer,
-        ExportOutcome::ForeignPipe,    ExportOutcome::ConnectionLost, ExportOutcome::ChartEditOpen,
-        ExportOutcome::NoOfficeModule, ExportOutcome::BadAddress,     ExportOutcome::ProgramFault,
-        ExportOutcome::SeveralOffices};
+        ExportOutcome::NoOffice,       ExportOutcome::Sandboxed,       ExportOutcome::NoSpreadsheet,
+        ExportOutcome::NotSpreadsheet, ExportOutcome::NoActiveSheet,   ExportOutcome::ReadOnly,
+        ExportOutcome::SheetProtected, ExportOutcome::CellEditOpen,    ExportOutcome::NoAnswer,
+        ExportOutcome::ForeignPipe,    ExportOutcome::ConnectionLost,  ExportOutcome::ChartEditOpen,
+        ExportOutcome::NoOfficeModule, ExportOutcome::BadAddress,      ExportOutcome::ProgramFault,
+        ExportOutcome::SeveralOffices, ExportOutcome::OfficesElsewhere};
     std::vector<std::string> texts;
     for (const ExportOutcome outcome : failures) {
         const auto effects = reportExport({outcome, "d", "s"}, {}, ".");
