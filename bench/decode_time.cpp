@@ -8,6 +8,7 @@
 //   decode_time FILE [RUNS]
 
 #include "picture_completeness.h"
+#include "picture_file.h"
 #include "picture_import.h"
 
 #include <QElapsedTimer>
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fcntl.h>
 #include <functional>
 #include <limits>
 
@@ -66,8 +68,9 @@ int main(int argc, char* argv[]) {
     });
     const QByteArray format = QImageReader::imageFormat(name);
     const double check = bestMs(runs, [&] {
-        QFile file(name);
-        if (file.open(QIODevice::ReadOnly)) {
+        const int descriptor = ::open(QFile::encodeName(name).constData(), O_RDONLY | O_CLOEXEC);
+        if (descriptor >= 0) {
+            const quillmark::PictureFile file(descriptor);
             static_cast<void>(quillmark::pictureFileIsComplete(file, format));
         }
     });
