@@ -106,6 +106,10 @@ Decoded decodePng(PictureFile& file, DecodeWatch& watch) {
             code = spng_decode_row(ctx, pixels + qsizetype(row.row_num) * stride, rowBytes);
         }
         if (code == SPNG_EOI) {
+            if (auto ended =
+                    watch.written(header.interlace_method ? 0 : pictureSize.height(), 999)) {
+                return std::move(*ended);
+            }
             break;
         }
         if (code != 0) {
