@@ -19,6 +19,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <limits>
 #include <optional>
 
 using namespace quillmark;
@@ -101,6 +102,8 @@ struct Expected {
     QPoint crosshair; // the pointed device pixel; no crosshair when null
     // Frame pixels that may show the picture or the frame: where a crosshair line passed.
     bool frameMayBeGone = false;
+    // The picture's rows from this one on are still decoding: the background shows there.
+    int rowsIn = std::numeric_limits<int>::max();
 };
 
 // The device pixels of the picture area that show something else than expected, the
@@ -119,6 +122,7 @@ QString mismatch(const Form1& form, const Expected& expected) {
                   QRegion(expected.frame.adjusted(width, width, -width, -width));
     const QRegion blue = outline - expected.gone;
     const QPoint c = expected.crosshair;
+    const QRgb background = form.palette().color(QPalette::Window).rgb();
     QStringList wrong;
     int count = 0;
     for (int y = area.top(); y <= area.bottom(); ++y) {
@@ -129,9 +133,10 @@ QString mismatch(const Form1& form, const Expected& expected) {
             // Nearest neighbour: the picture pixel under the device pixel's centre.
             const QPoint under(int(std::floor((x + 0.5) / ratio - origin.x())),
                                int(std::floor((y + 0.5) / ratio - origin.y())));
-            const QRgb want = onCrosshair             ? kPurple
-                              : blue.contains({x, y}) ? kBlue
-                                                      : picture.pixel(under) | 0xFF000000;
+            const QRgb want = onCrosshair                    ? kPurple
+                              : blue.contains({x, y})        ? kBlue
+                              : under.y() >= expected.rowsIn ? background
+                                                             : picture.pixel(under) | 0xFF000000;
             const bool either = expected.frameMayBeGone && !onCrosshair && blue.contains({x, y});
             if (line[x] != want && !(either && line[x] == (picture.pixel(under) | 0xFF000000)) &&
                 count++ < 6) {
@@ -199,6 +204,7 @@ private slots:
     void crosshairLeavesNoTrail();
     void positionsToTheDevicePixel();
     void frameGoneWhereShownAgain();
+    void rowsStillDecodingShowTheBackground();
 };
 
 void ScalePixelsTest::crosshairLeavesNoTrail() {
@@ -342,6 +348,28 @@ void ScalePixelsTest::frameGoneWhereShownAgain() {
         }
     }
     QVERIFY2(failures.isEmpty(), qPrintable(failures.join("\n")));
+}
+
+// A picture whose lower rows are still decoding: each device pixel shows the picture where
+// its centre lies in a row that is in and the background below, the crosshair over both, and
+// the rows that come in take their place.
+void ScalePixelsTest::rowsStillDecodingShowTheBackground() {
+    auto form = shownForm();
+    QVERIFY(form);
+    form->Image1->setPicture(pattern(), 123);
+    QTest::mouseClick(form->cmdCollect, Qt::LeftButton);
+    QString wrong = settledMismatch(*form, {{}, {}, {}, false, 123});
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    const QPoint below = onArea(*form, {300, int(200 * ratioOf(*form))});
+    moveTo(*form, below);
+    wrong = settledMismatch(*form, {{}, {}, below, false, 123});
+    QVERIFY2(wrong.isEmpty(), qPrintable("pointer below the rows in: " + wrong));
+    form->Image1->showRowsIn(301);
+    wrong = settledMismatch(*form, {{}, {}, below, false, 301});
+    QVERIFY2(wrong.isEmpty(), qPrintable("more rows in: " + wrong));
+    form->Image1->showRowsIn(500);
+    wrong = settledMismatch(*form, {{}, {}, below, false});
+    QVERIFY2(wrong.isEmpty(), qPrintable("all rows in: " + wrong));
 }
 
 QTEST_MAIN(ScalePixelsTest)
