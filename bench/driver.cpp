@@ -8,8 +8,13 @@
 //
 //   driver start  RUNS PROGRAM...                 median and best ms, start to mapped window
 //   driver moves  PICTURE|- PROGRAM...            CPU microseconds per move (- : no set-up)
-//   driver load   PICTURE PROGRAM...              ms to pixels, longest stall, peak RSS
+//   driver load   PICTURE PROGRAM...              ms to first pixels, longest stall, RSS
+//                                                 before, peak and held, ms to the whole
+//                                                 picture
 //   driver idle   PICTURE PROGRAM...              CPU ms per second, idle after the load
+//   driver peer   PICTURE PROGRAM...              ms from the start of a program given the
+//                                                 picture as its last argument to its
+//                                                 picture shown, and its peak RSS
 //
 // PROGRAM is either the program itself or a floor program; with a PICTURE the driver loads
 // it through the open dialog and starts capture first, with the window's own access keys.
@@ -26,12 +31,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -315,6 +323,51 @@ long statusKb(pid_t pid, const char* field) {
     return 0;
 }
 
+// The time on the CPU of each thread of the process, in nanoseconds.
+std::map<int, long long> threadRuntimes(pid_t pid) {
+    std::map<int, long long> runtimes;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR* dir = opendir(tasks.c_str());
+    if (dir == nullptr) {
+        return runtimes;
+    }
+    while (const dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] == '.') {
+            continue;
+        }
+        std::ifstream stat(tasks + "/" + entry->d_name + "/schedstat");
+        long long ns = 0;
+        if (stat >> ns) {
+            runtimes[std::atoi(entry->d_name)] = ns;
+        }
+    }
+    closedir(dir);
+    return runtimes;
+}
+
+// The last moment the process was busy (more than a sixth of a CPU over 3 ms), once it has
+// been quiet for quietMs: the end of a load that goes on behind the window's first pixels,
+// seen from outside. Gives up after timeoutMs.
+Clock::time_point lastBusy(pid_t pid, double quietMs, double timeoutMs) {
+    const auto start = Clock::now();
+    Clock::time_point busy = start;
+    std::map<int, long long> before = threadRuntimes(pid);
+    while (msSince(busy) < quietMs && msSince(start) < timeoutMs) {
+        sleepMs(3);
+        const std::map<int, long long> now = threadRuntimes(pid);
+        long long ran = 0;
+        for (const auto& [thread, ns] : now) {
+            const auto was = before.find(thread);
+            ran += ns - (was == before.end() ? 0 : was->second);
+        }
+        if (ran > 500000) {
+            busy = Clock::now();
+        }
+        before = now;
+    }
+    return busy;
+}
+
 // Where the picture's pixel (10, 10) lies in the window: the picture area's top-left corner
 // is at (280, 8) of the client area.
 constexpr int kPictureLeft = 280;
@@ -323,6 +376,7 @@ constexpr int kPictureTop = 8;
 struct Loaded {
     double ms = 0;
     double longestStallMs = 0;
+    double wholeMs = 0;
 };
 
 // Opens the dialog with Alt+I, types the name, presses Return and waits for the picture's
@@ -359,6 +413,10 @@ Loaded loadThroughDialog(X& x, Program& program, const std::string& picture) {
         }
     }
     loaded.ms = msSince(returned);
+    loaded.wholeMs =
+        std::chrono::duration<double, std::milli>(lastBusy(program.pid, 400, 60000) - returned)
+            .count();
+    loaded.wholeMs = std::max(loaded.wholeMs, loaded.ms);
     return loaded;
 }
 
@@ -456,8 +514,35 @@ int loadCommand(const std::string& picture, char** argv) {
     const long peak = statusKb(program.pid, "VmHWM:");
     const long held = statusKb(program.pid, "VmRSS:");
     finish(program);
-    std::printf("%.1f %.1f %.1f %.1f %.1f\n", loaded.ms, loaded.longestStallMs, rssBefore / 1024.0,
-                peak / 1024.0, held / 1024.0);
+    std::printf("%.1f %.1f %.1f %.1f %.1f %.1f\n", loaded.ms, loaded.longestStallMs,
+                rssBefore / 1024.0, peak / 1024.0, held / 1024.0, loaded.wholeMs);
+    return 0;
+}
+
+// A program that takes the picture on its command line and shows it as it starts: from its
+// start to the end of its work, once its window is up.
+int peerCommand(const std::string& picture, char** argv) {
+    X x;
+    std::vector<char*> args;
+    for (char** arg = argv; *arg != nullptr; ++arg) {
+        args.push_back(*arg);
+    }
+    args.push_back(const_cast<char*>(picture.c_str()));
+    args.push_back(nullptr);
+    x.drain();
+    Program program;
+    const auto begin = Clock::now();
+    program.pid = launch(args.data());
+    if (x.waitMapped(30000) == 0) {
+        finish(program);
+        fail(std::string("no window from ") + argv[0]);
+    }
+    const double ms =
+        std::chrono::duration<double, std::milli>(lastBusy(program.pid, 400, 60000) - begin)
+            .count();
+    const long peak = statusKb(program.pid, "VmHWM:");
+    finish(program);
+    std::printf("%.1f %.1f\n", ms, peak / 1024.0);
     return 0;
 }
 
@@ -481,6 +566,9 @@ int main(int argc, char** argv) {
     }
     if (command == "load") {
         return loadCommand(argv[2], argv + 3);
+    }
+    if (command == "peer") {
+        return peerCommand(argv[2], argv + 3);
     }
     fail("unknown command " + command);
 }

@@ -14,35 +14,52 @@ namespace {
 // Large pages where the system gives them: one request clears one.
 constexpr qint64 kStep = qint64(2) << 20;
 
+// Where fresh pages come slowly (half a gigabyte a second was seen on a shared virtual
+// machine) one thread clears them more slowly than the decoder writes a large picture: two
+// share the work. The clearing costs the same in all; it is only spread.
+int workersFor(qint64 length) {
+    return length >= (qint64(64) << 20) ? 2 : 1;
+}
+
 } // namespace
 
 MemoryAhead::MemoryAhead(uchar* start, qint64 length) : start_(start), length_(length) {
-    thread_ = std::thread([this] { run(); });
+    const int workers = workersFor(length);
+    for (int first = 0; first < workers; ++first) {
+        threads_.emplace_back([this, first, workers] { run(first, workers); });
+    }
 }
 
 MemoryAhead::~MemoryAhead() {
     stop_ = true;
-    thread_.join();
+    for (std::thread& thread : threads_) {
+        thread.join();
+    }
 }
 
-void MemoryAhead::run() {
+// Every large page from the first, every so many of them, as long as the decoder has not
+// written it yet.
+void MemoryAhead::run(int first, int every) {
     const qint64 page = ::sysconf(_SC_PAGESIZE);
     const auto base = reinterpret_cast<quintptr>(start_);
     // madvise takes ranges that start on a page.
-    qint64 at = qint64((base + page - 1) / page * page - base);
-    while (at < length_ && !stop_.load(std::memory_order_relaxed)) {
-        // Behind the decoder the pages are in already; catching up is all that is left.
-        at = std::max(at, written_.load(std::memory_order_relaxed) / page * page);
-        const qint64 step = std::min(kStep, length_ - at);
-        if (step <= 0) {
+    const qint64 origin = qint64((base + page - 1) / page * page - base);
+    for (qint64 step = first;; step += every) {
+        if (stop_.load(std::memory_order_relaxed)) {
             break;
         }
-        if (::madvise(start_ + at, size_t(step), MADV_POPULATE_WRITE) != 0) {
-            // A kernel older than 5.14 does not know the request: the decoder clears its
-            // pages itself, as it would without this thread.
+        const qint64 at = origin + step * kStep;
+        if (at >= length_) {
             break;
         }
-        at += step;
+        // Behind the decoder the pages are in already.
+        if (at + kStep <= written_.load(std::memory_order_relaxed)) {
+            continue;
+        }
+        const qint64 size = std::min(kStep, length_ - at);
+        if (::madvise(start_ + at, size_t(size), MADV_POPULATE_WRITE) != 0) {
+            break;
+        }
     }
 }
 

@@ -8,11 +8,12 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 namespace quillmark {
 
 // The kernel hands out a fresh page of memory cleared, at the first write to it; for a large
-// picture that clearing costs as much as the decode. A thread of its own asks for the pages
+// picture that clearing costs as much as the decode. Threads of their own ask for the pages
 // ahead of the decoder, from the top of the picture down, so that the clearing runs beside
 // the decode instead of inside it. Pages are asked for writable without being written, so
 // that the decoder's own writes can never be lost; the memory taken is the picture's alone.
@@ -20,7 +21,7 @@ class MemoryAhead {
 public:
     // Starts on the bytes given, which the decoder writes from the start to the end.
     MemoryAhead(uchar* start, qint64 length);
-    // Stops and waits for the thread.
+    // Stops and waits for the threads.
     ~MemoryAhead();
     MemoryAhead(const MemoryAhead&) = delete;
     MemoryAhead& operator=(const MemoryAhead&) = delete;
@@ -29,13 +30,13 @@ public:
     void writtenUpTo(qint64 bytes) { written_.store(bytes, std::memory_order_relaxed); }
 
 private:
-    void run();
+    void run(int first, int every);
 
     uchar* start_;
     qint64 length_;
     std::atomic<qint64> written_{0};
     std::atomic<bool> stop_{false};
-    std::thread thread_;
+    std::vector<std::thread> threads_;
 };
 
 } // namespace quillmark
