@@ -193,6 +193,23 @@ public:
         return value;
     }
 
+    // The pixels of a rectangle of the window, row by row.
+    std::vector<unsigned long> pixels(Window window, int x, int y, int width, int height) {
+        std::vector<unsigned long> values;
+        XImage* image = XGetImage(display_, window, x, y, unsigned(width), unsigned(height),
+                                  AllPlanes, ZPixmap);
+        if (image == nullptr) {
+            return values;
+        }
+        for (int row = 0; row < height; ++row) {
+            for (int column = 0; column < width; ++column) {
+                values.push_back(XGetPixel(image, column, row) & 0xFFFFFF);
+            }
+        }
+        XDestroyImage(image);
+        return values;
+    }
+
     // Sends the window manager's ping that the toolkit answers from its event loop; returns
     // the ms until the answer, or the time given when none came.
     double ping(Window window, double timeoutMs) {
@@ -345,9 +362,42 @@ std::map<int, long long> threadRuntimes(pid_t pid) {
     return runtimes;
 }
 
-// The last moment the process was busy (more than a sixth of a CPU over 3 ms), once it has
-// been quiet for quietMs: the end of a load that goes on behind the window's first pixels,
-// seen from outside. Gives up after timeoutMs.
+// The start of the first 30 ms in which the process used less than a tenth of one CPU: the
+// end of a load that goes on behind the window's first pixels, seen from outside. Later
+// work of the window (the open dialog's look at its folder) does not count.
+Clock::time_point firstQuiet(pid_t pid, double timeoutMs) {
+    constexpr int kPolls = 10; // 3 ms apart
+    constexpr long long kMostNs = 3000000;
+    const auto start = Clock::now();
+    std::vector<std::pair<Clock::time_point, long long>> window; // when, ns run since before
+    std::map<int, long long> before = threadRuntimes(pid);
+    while (msSince(start) < timeoutMs) {
+        const auto polled = Clock::now();
+        sleepMs(3);
+        const std::map<int, long long> now = threadRuntimes(pid);
+        long long ran = 0;
+        for (const auto& [thread, ns] : now) {
+            const auto was = before.find(thread);
+            ran += was == before.end() ? 0 : ns - was->second;
+        }
+        before = now;
+        window.emplace_back(polled, ran);
+        if (window.size() > kPolls) {
+            window.erase(window.begin());
+        }
+        long long total = 0;
+        for (const auto& poll : window) {
+            total += poll.second;
+        }
+        if (window.size() == kPolls && total < kMostNs) {
+            return window.front().first;
+        }
+    }
+    return Clock::now();
+}
+
+// Until the process has used no CPU worth naming for quietMs: the start of a program that
+// takes its picture on the command line and shows it, seen from outside.
 Clock::time_point lastBusy(pid_t pid, double quietMs, double timeoutMs) {
     const auto start = Clock::now();
     Clock::time_point busy = start;
@@ -368,7 +418,7 @@ Clock::time_point lastBusy(pid_t pid, double quietMs, double timeoutMs) {
     return busy;
 }
 
-// Where the picture's pixel (10, 10) lies in the window: the picture area's top-left corner
+// Where the picture lies in the window: the picture area's top-left corner
 // is at (280, 8) of the client area.
 constexpr int kPictureLeft = 280;
 constexpr int kPictureTop = 8;
@@ -382,7 +432,10 @@ struct Loaded {
 // Opens the dialog with Alt+I, types the name, presses Return and waits for the picture's
 // pixels; the clock starts at the Return that closes the dialog.
 Loaded loadThroughDialog(X& x, Program& program, const std::string& picture) {
-    const unsigned long empty = x.pixel(program.window, kPictureLeft + 10, kPictureTop + 10);
+    // The empty picture area is one colour; a picture differs from it somewhere in its corner,
+    // even a white page with its noise.
+    const auto corner = [&] { return x.pixels(program.window, kPictureLeft, kPictureTop, 64, 64); };
+    const std::vector<unsigned long> empty = corner();
     x.key(XK_i, true);
     const Window dialog = x.waitMapped(10000);
     if (dialog == 0) {
@@ -406,7 +459,7 @@ Loaded loadThroughDialog(X& x, Program& program, const std::string& picture) {
             fail("the dialog did not take the name");
         }
     }
-    while (x.pixel(program.window, kPictureLeft + 10, kPictureTop + 10) == empty) {
+    while (corner() == empty) {
         loaded.longestStallMs = std::max(loaded.longestStallMs, x.ping(program.window, 30000));
         if (msSince(returned) > 60000) {
             fail("the picture never showed");
@@ -414,7 +467,7 @@ Loaded loadThroughDialog(X& x, Program& program, const std::string& picture) {
     }
     loaded.ms = msSince(returned);
     loaded.wholeMs =
-        std::chrono::duration<double, std::milli>(lastBusy(program.pid, 400, 60000) - returned)
+        std::chrono::duration<double, std::milli>(firstQuiet(program.pid, 60000) - returned)
             .count();
     loaded.wholeMs = std::max(loaded.wholeMs, loaded.ms);
     return loaded;

@@ -137,8 +137,9 @@ void ImportTest::initTestCase() {
     QVERIFY(write(file("chart.gif"), gif(90, 60)));
     QVERIFY(write(file("tall.png"), encoded(striped(400, 1500), "png")));
     QByteArray damaged = encoded(striped(400, 1500), "jpeg");
-    damaged.replace(damaged.size() * 3 / 4, 2, "\xff\xd9"); // the scan stops there
-    QVERIFY(write(file("damaged.jpg"), damaged));
+    // The scan stops there. Named so that neither filter entry lists it.
+    damaged.replace(damaged.size() * 3 / 4, 2, "\xff\xd9");
+    QVERIFY(write(file("damaged.jpeg"), damaged));
     QVERIFY(write(file("corrupt.jpg"), jpeg.left(150) + QByteArray(4000, '\x5a')));
     QVERIFY(write(file("cut.jpg"), jpeg.left(jpeg.size() / 2)));
     QVERIFY(write(file("empty.gif"), QByteArray()));
@@ -420,7 +421,7 @@ void ImportTest::restComesInWhileTheWindowWorks() {
 
     // Damage past the first rows: those rows stay, and the status line says where it stops.
     held.release = true;
-    importThroughDialog(*form, file("damaged.jpg"));
+    importThroughDialog(*form, file("damaged.jpeg"));
     QVERIFY(untilIdle(*form));
     QTRY_VERIFY2(form->statusBar()->currentMessage().contains("is damaged after row"),
                  qPrintable(form->statusBar()->currentMessage()));
