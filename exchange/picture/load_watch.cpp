@@ -36,7 +36,9 @@ void LoadWatch::begin(const QImage& picture, bool topDown) {
     }
     handsOver_ = firstRowsAllowed_ && topDown && progress_.firstPart && progress_.firstRows > 0 &&
                  picture.height() > progress_.firstRows;
-    if (handsOver_) {
+    // The walk reads the whole file, from the disk when it was not read lately: only a file
+    // that does not end at its format's end is walked, beside the decode.
+    if (handsOver_ && !pictureFileEndsAtItsEnd(file_, format_)) {
         complete_ = std::async(std::launch::async,
                                [this] { return pictureFileIsComplete(file_, format_); });
     }
@@ -63,7 +65,7 @@ std::optional<DecodeFailure> LoadWatch::written(int rows, int permille) {
 }
 
 std::optional<DecodeFailure> LoadWatch::handOverFirstRows() {
-    const bool complete = complete_.get();
+    const bool complete = !complete_.valid() || complete_.get();
     if (file_.changed()) {
         return DecodeFailure{DecodeFault::Changed};
     }

@@ -18,10 +18,10 @@ class MemoryAhead;
 class PictureFile;
 
 // Hands the first rows of a picture over through progress.firstPart when the picture comes
-// from the top and is taller than progress.firstRows, and only once a walk over the file's
-// structure, run beside the decode, has found that the file reaches its end: a file cut off
-// keeps the picture shown before. Tells rowsIn from then on; ends the decode when asked to
-// stop.
+// from the top and is taller than progress.firstRows, and only once the file is known to reach
+// its end (by its last bytes, or else by a walk over its structure run beside the decode): a
+// file cut off keeps the picture shown before. Tells rowsIn from then on; ends the decode when
+// asked to stop.
 class LoadWatch : public DecodeWatch {
 public:
     // firstRowsAllowed is false when the decoded picture is not the one shown (it is turned

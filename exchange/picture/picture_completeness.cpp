@@ -223,4 +223,19 @@ bool pictureFileIsComplete(const PictureFile& file, const QByteArray& format) {
     return true;
 }
 
+bool pictureFileEndsAtItsEnd(const PictureFile& file, const QByteArray& format) {
+    static const char kJpegEnd[] = {char(0xFF), char(0xD9)};
+    static const char kPngEnd[] = {0,   0,   0,          0,    'I',  'E',
+                                   'N', 'D', char(0xAE), 0x42, 0x60, char(0x82)};
+    const QByteArrayView end = format == "jpeg"  ? QByteArrayView(kJpegEnd, sizeof kJpegEnd)
+                               : format == "png" ? QByteArrayView(kPngEnd, sizeof kPngEnd)
+                                                 : QByteArrayView();
+    if (end.isEmpty() || file.size() < end.size()) {
+        return false;
+    }
+    char last[sizeof kPngEnd];
+    return file.readAt(file.size() - end.size(), last, end.size()) == end.size() &&
+           QByteArrayView(last, end.size()) == end;
+}
+
 } // namespace quillmark

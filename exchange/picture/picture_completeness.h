@@ -18,4 +18,12 @@ class PictureFile;
 // changed counts as incomplete, and the file says so (PictureFile::changed).
 [[nodiscard]] bool pictureFileIsComplete(const PictureFile& file, const QByteArray& format);
 
+// Whether the file's last bytes are the end its format gives it: a JPEG's end-of-image marker,
+// a PNG's end chunk. A JPEG or PNG cut off anywhere after its header cannot end so (in a
+// JPEG's compressed data a 0xFF byte is never followed by that marker's code), so a file
+// that does is whole without a walk, and a file just chosen need not be read to its end
+// before its first rows show. One that does not may still be whole, with bytes after its
+// end: it is walked.
+[[nodiscard]] bool pictureFileEndsAtItsEnd(const PictureFile& file, const QByteArray& format);
+
 } // namespace quillmark

@@ -369,6 +369,11 @@ void PictureImportTest::handsOverTheFirstRows_data() {
     QTest::newRow("PNG with transparency")
         << "first-alpha.png" << encoded(picture.convertToFormat(QImage::Format_ARGB32), "png")
         << true;
+    // Bytes after the end, as some cameras write them: the end is found by the walk.
+    QTest::newRow("JPEG with bytes after its end")
+        << "trailing.jpg" << encoded(picture, "jpeg") + QByteArray(100, '\0') << true;
+    QTest::newRow("PNG with bytes after its end")
+        << "trailing.png" << encoded(picture, "png") + QByteArray(100, '\0') << true;
     QTest::newRow("JPEG no taller than the rows shown")
         << "low.jpg" << encoded(grain(300, 50), "jpeg") << false;
     QTest::newRow("BMP, read whole by Qt's reader")
@@ -420,6 +425,8 @@ void PictureImportTest::cutOffFileHandsOverNothing_data() {
         << "cut-progressive.jpg" << progressiveJpeg(grain(300, 400)).left(jpeg.size() / 2);
     QTest::newRow("PNG cut at three quarters") << "cut-late.png" << png.left(png.size() * 3 / 4);
     QTest::newRow("PNG without its end chunk") << "no-end.png" << png.left(png.size() - 12);
+    QTest::newRow("JPEG cut, with bytes after the cut")
+        << "cut-padded.jpg" << jpeg.left(jpeg.size() / 2) + QByteArray(100, '\0');
 }
 
 // The structure is walked to its end before any row goes out, so a cut-off file hands over
