@@ -7,7 +7,10 @@
 
 #include <spng.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 namespace quillmark {
 namespace {
@@ -16,19 +19,37 @@ struct ContextFree {
     void operator()(spng_ctx* context) const { spng_ctx_free(context); }
 };
 
+// libspng asks for a chunk's header, its data and its checksum one read at a time, a few
+// kilobytes each: they are served from reads of the file of a quarter megabyte, not from a
+// read of the file each (a 12000 x 9000 picture asked for 120 000 of them).
+struct Stream {
+    PictureFile& file;
+    std::vector<char> buffer = std::vector<char>(size_t(1) << 18);
+    size_t at = 0;
+    size_t end = 0;
+};
+
 int readFrom(spng_ctx*, void* user, void* destination, size_t length) {
-    auto* file = static_cast<QIODevice*>(user);
+    auto* stream = static_cast<Stream*>(user);
     auto* into = static_cast<char*>(destination);
     while (length > 0) {
-        const qint64 got = file->read(into, qint64(length));
-        if (got < 0) {
-            return SPNG_IO_ERROR;
+        if (stream->at == stream->end) {
+            const qint64 got =
+                stream->file.read(stream->buffer.data(), qint64(stream->buffer.size()));
+            if (got < 0) {
+                return SPNG_IO_ERROR;
+            }
+            if (got == 0) {
+                return SPNG_IO_EOF;
+            }
+            stream->at = 0;
+            stream->end = size_t(got);
         }
-        if (got == 0) {
-            return SPNG_IO_EOF;
-        }
-        into += got;
-        length -= size_t(got);
+        const size_t taken = std::min(length, stream->end - stream->at);
+        std::memcpy(into, stream->buffer.data() + stream->at, taken);
+        stream->at += taken;
+        into += taken;
+        length -= taken;
     }
     return 0;
 }
@@ -54,7 +75,8 @@ Decoded decodePng(PictureFile& file, DecodeWatch& watch) {
     if (!file.seek(0)) {
         return DecodeFailure{DecodeFault::Unreadable, file.errorString()};
     }
-    if (const int code = spng_set_png_stream(ctx, readFrom, &file)) {
+    Stream stream{file};
+    if (const int code = spng_set_png_stream(ctx, readFrom, &stream)) {
         return failureOf(code, file);
     }
     spng_ihdr header{};
