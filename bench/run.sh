@@ -4,8 +4,9 @@
 
 # Measures the program against the floor programs, side by side in one run, under its own
 # Xvfb: CPU per pointer move during capture, start to mapped window, picture decode and load
-# times, the longest stall of the window during a load, memory, and the export against a local
-# office. Prints one table.
+# times (to the first pixels and to the whole picture, against the decoders alone and against
+# g3data, a peer digitizer), the longest stall of the window during a load, memory, and the
+# export against a local office. Prints one table.
 #
 #   bash bench/run.sh            (BENCH_DISPLAY=:N picks the display, BENCH_ROUNDS the rounds
 #                                 of the loads, BENCH_MOVE_ROUNDS those of moves and start-up)
@@ -18,7 +19,7 @@ bash "$top/scripts/ensure-packages.sh" "$top/bench/packages.txt"
 build="$top/build"
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMARK_BENCH=ON >/dev/null
 cmake --build "$build" -j "${BENCH_JOBS:-$(nproc)}" --target quillmark floor_window driver decode_time \
-    make_pictures move_cost export_cost >/dev/null
+    decode_floor make_pictures move_cost export_cost >/dev/null
 app="$build/app/quillmark"
 floor="$build/bench/floor_window"
 driver="$build/bench/driver"
@@ -31,13 +32,15 @@ pictures=${QUILLMARK_BENCH_PICTURES:-/tmp/quillmark-bench}
 mkdir -p "$pictures"
 declare -A kinds=(
     [chart-1000x700.png]="1000 700 colour"
+    [a4-4960x7016-grey.jpg]="4960 7016 grey"
+    [a4-4960x7016-colour.jpg]="4960 7016 colour"
     [photo-6000x4000.jpg]="6000 4000 colour"
     [photo-12000x9000.jpg]="12000 9000 colour"
-    [photo-12000x9000.png]="12000 9000 colour"
     [page-7016x9921-grey.jpg]="7016 9921 grey"
+    [photo-12000x9000.png]="12000 9000 colour"
 )
-order=(chart-1000x700.png photo-6000x4000.jpg photo-12000x9000.jpg photo-12000x9000.png
-       page-7016x9921-grey.jpg)
+order=(chart-1000x700.png a4-4960x7016-grey.jpg a4-4960x7016-colour.jpg photo-6000x4000.jpg
+       photo-12000x9000.jpg page-7016x9921-grey.jpg photo-12000x9000.png)
 quick=${BENCH_QUICK:-}
 [[ -n "$quick" ]] && order=(chart-1000x700.png)
 for name in "${order[@]}"; do
@@ -138,46 +141,35 @@ row "process start to mapped window, floor with one label (ms)" "–" "$l" "$(ra
 
 [[ -n "$quick" ]] && exit 0
 
-# Decoding on its own, then the whole load through the window.
+# Decoding on its own, then the whole load through the window, beside g3data, a peer that
+# takes the picture on its command line (its start is in its time).
+peer=$(command -v g3data || true)
+[[ -z "$peer" ]] && row "g3data" "–" "not installed (bench/packages.txt)" "–"
 for name in "${order[@]}"; do
     file="$pictures/$name"
     read -r width height kind <<<"${kinds[$name]}"
-    read -r qt loader check held_bpp <<<"$(QT_QPA_PLATFORM=offscreen "$build/bench/decode_time" "$file" "$rounds")"
-    if [[ "$name" == *.jpg ]]; then
-        best=""
-        for _ in $(seq "$rounds"); do
-            start_ns=$(date +%s%N)
-            djpeg $([[ $kind == grey ]] && echo -grayscale) -outfile /dev/null "$file"
-            t=$(( ($(date +%s%N) - start_ns) / 1000 ))
-            [[ -z "$best" || $t -lt $best ]] && best=$t
-        done
-        floor_decode=$(awk -v t="$best" 'BEGIN { printf "%.1f", t / 1000 }')
-        floor_name="djpeg"
-        row "$name decode (ms)" "$loader" "$floor_decode (djpeg); Qt's reader $qt" \
-            "$(ratio "$loader" "$floor_decode"); $(ratio "$loader" "$qt") of Qt's reader"
-    else
-        floor_decode=$qt
-        floor_name="Qt's reader"
-        row "$name decode (ms)" "$loader" "$qt (Qt's reader)" "$(ratio "$loader" "$qt")"
-    fi
-    share=$(awk -v c="$check" -v d="$loader" 'BEGIN { printf "%.1f %%", 100 * c / d }')
-    if [[ "$name" == *.jpg ]]; then
-        # The loader takes the decoder's own warning for an early end; it walks the bytes
-        # only after a warning of another kind.
-        row "$name completeness check (ms)" "0 (decoder's warning)" "–" \
-            "0 % of the decode; the byte walk, kept for other warnings: $check ms, $share"
-    elif [[ "$name" == *.png ]]; then
-        row "$name completeness check (ms)" "0 (the decoder's own)" "–" "0 % of the decode"
-    else
-        row "$name completeness check (ms)" "$check" "–" "$share of the decode"
-    fi
+    # The floors: the decoder alone, the whole picture and the part a full-HD screen shows.
+    read -r floor_whole floor_part <<<"$("$build/bench/decode_floor" "$file" "$rounds")"
+    read -r qt first whole check held_bpp <<<"$(QT_QPA_PLATFORM=offscreen "$build/bench/decode_time" "$file" "$rounds")"
+    row "$name loader, first 1080 rows / whole picture (ms)" "$first / $whole" \
+        "$floor_part (1080 rows × 1920 columns) / $floor_whole (whole), decoder alone; Qt's reader $qt" \
+        "$(ratio "$first" "$floor_part") / $(ratio "$whole" "$floor_whole")"
+    share=$(awk -v c="$check" -v d="$whole" 'BEGIN { printf "%.1f %%", 100 * c / d }')
+    row "$name structure walk to the file's end (ms)" "$check" "–" \
+        "$share of the load; beside the decode for JPEG and PNG, before it for GIF and BMP"
 
-    loads=() stalls=() peaks=() helds=() befores=()
+    loads=() wholes=() stalls=() peaks=() helds=() befores=() peers=() peer_peaks=()
     for _ in $(seq "$rounds"); do
-        read -r ms stall before peak held <<<"$("$driver" load "$file" "$app")"
-        loads+=("$ms") stalls+=("$stall") peaks+=("$peak") helds+=("$held") befores+=("$before")
+        read -r ms stall before peak held all <<<"$("$driver" load "$file" "$app")"
+        loads+=("$ms") wholes+=("$all") stalls+=("$stall") peaks+=("$peak") helds+=("$held")
+        befores+=("$before")
+        if [[ -n "$peer" ]]; then
+            read -r ms peak <<<"$("$driver" peer "$file" "$peer")"
+            peers+=("$ms") peer_peaks+=("$peak")
+        fi
     done
     ms=$(printf '%s\n' "${loads[@]}" | median)
+    all=$(printf '%s\n' "${wholes[@]}" | median)
     stall=$(printf '%s\n' "${stalls[@]}" | median)
     peak=$(printf '%s\n' "${peaks[@]}" | median)
     held=$(printf '%s\n' "${helds[@]}" | median)
@@ -185,7 +177,14 @@ for name in "${order[@]}"; do
     bpp=$([[ $kind == grey ]] && echo 1 || echo 3)
     floor_rss=$(awk -v b="$before" -v w="$width" -v h="$height" -v p="$bpp" \
         'BEGIN { printf "%.1f", b + w * h * p / 1048576 }')
-    row "$name Return to pixels on screen (ms)" "$ms" "$floor_decode ($floor_name decode)" "$(ratio "$ms" "$floor_decode")"
+    row "$name Return to first pixels on screen (ms)" "$ms" "$floor_part (first 1080 rows × 1920 columns decoded alone)" "$(ratio "$ms" "$floor_part")"
+    row "$name Return to the whole picture in (ms)" "$all" "$floor_whole (whole decode alone)" "$(ratio "$all" "$floor_whole")"
+    if [[ -n "$peer" ]]; then
+        p=$(printf '%s\n' "${peers[@]}" | median)
+        pp=$(printf '%s\n' "${peer_peaks[@]}" | median)
+        row "$name g3data, start to its picture shown (ms)" "$ms first pixels, $all whole" "$p (g3data)" \
+            "$(ratio "$ms" "$p") / $(ratio "$all" "$p"); g3data peak RSS $pp MB"
+    fi
     row "$name longest window stall during the load (ms)" "$stall" "–" "–"
     row "$name peak RSS / held RSS (MB)" "$peak / $held" "$floor_rss (window + $bpp B/pixel)" \
         "$(ratio "$peak" "$floor_rss") / $(ratio "$held" "$floor_rss"); held $held_bpp B/pixel"

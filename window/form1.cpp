@@ -28,6 +28,7 @@
 #include <QScreen>
 #include <QStatusBar>
 
+#include <algorithm>
 #include <string>
 
 namespace quillmark {
@@ -214,7 +215,7 @@ Form1::Form1(ExportSettings exportSettings, QWidget* parent)
     // Every text fits the window at its own width; a narrower window still shows it whole.
     connect(statusBar(), &QStatusBar::messageChanged, statusBar(), &QWidget::setToolTip);
     loads_ = std::make_unique<PictureLoadRunner>(
-        statusBar(), [](const QString& name, PictureLoadProgress& progress) {
+        statusBar(), c.Image1, [](const QString& name, PictureLoadProgress& progress) {
             return loadPicture(name, progress);
         });
     resize(twipsToPixels(15240), twipsToPixels(10710) + statusBar()->sizeHint().height());
@@ -303,14 +304,19 @@ void Form1::cmdImport_Click(ActionGuard::Hold action) {
     }
     const QString fileName = cmd->selectedFiles().constFirst();
     lastPictureFile_ = fileName;
-    // The picture area changes only once the whole file is in; Esc on the way keeps the
-    // picture there was. The callback carries the action, which ends with the load.
-    loads_->start(fileName, [this, action, fileName](std::optional<PictureLoad> loaded) {
-        showLoadedPicture(fileName, std::move(loaded));
-    });
+    // The picture area changes once the rows it shows are in, from a file known to reach its
+    // end; Esc before that keeps the picture there was. The callback carries the action,
+    // which ends with it: the rest of a large picture comes in behind.
+    const int rowsShown =
+        std::max(1, controls_.Image1->parentWidget()->height() - controls_.Image1->y());
+    loads_->start(fileName, rowsShown,
+                  [this, action, fileName](std::optional<PictureLoad> loaded, int rowsIn) {
+                      showLoadedPicture(fileName, std::move(loaded), rowsIn);
+                  });
 }
 
-void Form1::showLoadedPicture(const QString& fileName, std::optional<PictureLoad> loaded) {
+void Form1::showLoadedPicture(const QString& fileName, std::optional<PictureLoad> loaded,
+                              int rowsIn) {
     if (!loaded) {
         statusBar()->showMessage(tr("Loading \u201c%1\u201d was stopped; the picture is unchanged.")
                                      .arg(QFileInfo(fileName).fileName()));
@@ -320,7 +326,7 @@ void Form1::showLoadedPicture(const QString& fileName, std::optional<PictureLoad
         statusBar()->showMessage(failure->message);
         return;
     }
-    controls_.Image1->setPicture(std::get<QImage>(std::move(*loaded)));
+    controls_.Image1->setPicture(std::get<QImage>(std::move(*loaded)), rowsIn);
     statusBar()->clearMessage();
 }
 

@@ -57,7 +57,7 @@ private:
     void cmdExport_Click(ActionGuard::Hold action);
     void Image1_MouseDown(ActionGuard::Hold action, PicturePoint point);
     void Image1_MouseMove(ActionGuard::Hold action, PicturePoint point);
-    void showLoadedPicture(const QString& fileName, std::optional<PictureLoad> loaded);
+    void showLoadedPicture(const QString& fileName, std::optional<PictureLoad> loaded, int rowsIn);
 
     AxisKinds axisKinds() const;
     void apply(const Effects& effects);

@@ -110,13 +110,29 @@ PictureBox::PictureBox(QWidget* parent, QRect emptyGeometry)
 }
 
 void PictureBox::setPicture(QImage picture) {
+    const int rows = picture.height();
+    setPicture(std::move(picture), rows);
+}
+
+void PictureBox::setPicture(QImage picture, int rowsIn) {
     picture_ = std::move(picture);
     index_ = {};
+    rowsIn_ = std::clamp(rowsIn, 0, picture_.height());
     // A picture without transparency covers the whole area, so nothing beneath it needs
     // painting where it changes.
     setAttribute(Qt::WA_OpaquePaintEvent, !picture_.isNull() && !picture_.hasAlphaChannel());
     resize(picture_.size());
     update();
+}
+
+void PictureBox::showRowsIn(int rowsIn) {
+    rowsIn = std::clamp(rowsIn, rowsIn_, picture_.height());
+    if (rowsIn == rowsIn_) {
+        return;
+    }
+    // A row of room on each side: at a fractional ratio a device pixel holds two rows.
+    update(QRect(0, rowsIn_ - 1, picture_.width(), rowsIn - rowsIn_ + 2));
+    rowsIn_ = rowsIn;
 }
 
 PictureArea PictureBox::area() const {
@@ -142,8 +158,20 @@ void PictureBox::paintEvent(QPaintEvent* event) {
     // thin strips. Each is drawn exactly over the device pixels Qt paints for it and
     // clipped to itself alone: under a clip of several rectangles the raster engine fills
     // a tall strip span by span, handing the spans to other threads.
+    QRect picture = index.devicePixels;
+    if (rowsIn_ < picture_.height()) {
+        // Rows still decoding: a device pixel whose centre lies in one shows the background.
+        const int origin = mapTo(window(), QPoint(0, 0)).y();
+        const int firstPending = int(std::ceil((origin + rowsIn_) * grid.ratio() - 0.5));
+        const QRect pending = picture.adjusted(0, firstPending - picture.top(), 0, 0);
+        picture.setBottom(firstPending - 1);
+        for (const QRect& exposed : devicePixels) {
+            painter.setClipRect(exposed, Qt::ReplaceClip);
+            painter.fillRect(exposed.intersected(pending), palette().window());
+        }
+    }
     for (const QRect& exposed : devicePixels) {
-        const QRect device = exposed.intersected(index.devicePixels);
+        const QRect device = exposed.intersected(picture);
         if (device.isEmpty()) {
             continue;
         }

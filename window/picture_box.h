@@ -23,8 +23,14 @@ public:
     PictureBox(QWidget* parent, QRect emptyGeometry);
 
     // The area takes the picture's size; the picture is kept once, as the image itself.
+    // A picture still being decoded shows its first rowsIn rows, the window's background
+    // below them; its decoder goes on writing the rest, which is never read before
+    // showRowsIn() says it is in.
     void setPicture(QImage picture);
+    void setPicture(QImage picture, int rowsIn);
+    void showRowsIn(int rowsIn);
     const QImage& picture() const { return picture_; }
+    int rowsIn() const { return rowsIn_; }
 
     // Left, top, width and height in window twips, as the core reads them at each event.
     PictureArea area() const;
@@ -64,6 +70,7 @@ private:
     WindowPointer* pointer_;
     QImage picture_;
     DeviceIndex index_;
+    int rowsIn_ = 0;
     std::vector<quint32> strip_;
 };
 

@@ -19,6 +19,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <limits>
 #include <optional>
 
 using namespace quillmark;
@@ -64,6 +65,7 @@ private slots:
     void positionsToTheDevicePixel();
     void frameGoneWhereShownAgain();
     void firstMoveAfterAClick();
+    void rowsStillDecodingShowTheBackground();
 };
 
 void ScalePixelsTest::crosshairLeavesNoTrail() {
@@ -338,6 +340,28 @@ void ScalePixelsTest::firstMoveAfterAClick() {
         }
     }
     QVERIFY2(failures.isEmpty(), qPrintable(failures.join("\n")));
+}
+
+// A picture whose lower rows are still decoding: each device pixel shows the picture where
+// its centre lies in a row that is in and the background below, the crosshair over both, and
+// the rows that come in take their place.
+void ScalePixelsTest::rowsStillDecodingShowTheBackground() {
+    auto form = shownForm();
+    QVERIFY(form);
+    form->controls().Image1->setPicture(pattern(), 123);
+    QTest::mouseClick(form->controls().cmdCollect, Qt::LeftButton);
+    QString wrong = settledMismatch(*form, {{}, {}, {}, false, 123});
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    const QPoint below = onArea(*form, {300, int(200 * ratioOf(*form))});
+    moveTo(*form, below);
+    wrong = settledMismatch(*form, {{}, {}, below, false, 123});
+    QVERIFY2(wrong.isEmpty(), qPrintable("pointer below the rows in: " + wrong));
+    form->controls().Image1->showRowsIn(301);
+    wrong = settledMismatch(*form, {{}, {}, below, false, 301});
+    QVERIFY2(wrong.isEmpty(), qPrintable("more rows in: " + wrong));
+    form->controls().Image1->showRowsIn(500);
+    wrong = settledMismatch(*form, {{}, {}, below, false});
+    QVERIFY2(wrong.isEmpty(), qPrintable("all rows in: " + wrong));
 }
 
 QTEST_MAIN(ScalePixelsTest)

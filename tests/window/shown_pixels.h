@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 
 namespace quillmark::test {
 
@@ -75,6 +76,8 @@ struct Expected {
     QPoint crosshair; // the pointed device pixel; no crosshair when null
     // Frame pixels that may show the picture or the frame: where a crosshair line passed.
     bool frameMayBeGone = false;
+    // The picture's rows from this one on are still decoding: the background shows there.
+    int rowsIn = std::numeric_limits<int>::max();
 };
 
 // The device pixels of the picture area that show something else than expected, the
@@ -97,6 +100,7 @@ inline QString mismatch(const Form1& form, const Expected& expected,
                   QRegion(expected.frame.adjusted(width, width, -width, -width));
     const QRegion blue = outline - expected.gone;
     const QPoint c = expected.crosshair;
+    const QRgb background = form.palette().color(QPalette::Window).rgb();
     QStringList wrong;
     int count = 0;
     for (int y = area.top(); y <= area.bottom(); ++y) {
@@ -109,9 +113,10 @@ inline QString mismatch(const Form1& form, const Expected& expected,
             const QPoint under(
                 std::min(int(std::floor((x + 0.5) / ratio - origin.x())), picture.width() - 1),
                 std::min(int(std::floor((y + 0.5) / ratio - origin.y())), picture.height() - 1));
-            const QRgb want = onCrosshair             ? kPurple
-                              : blue.contains({x, y}) ? kBlue
-                                                      : picture.pixel(under) | 0xFF000000;
+            const QRgb want = onCrosshair                    ? kPurple
+                              : blue.contains({x, y})        ? kBlue
+                              : under.y() >= expected.rowsIn ? background
+                                                             : picture.pixel(under) | 0xFF000000;
             const bool either = expected.frameMayBeGone && !onCrosshair && blue.contains({x, y});
             if (line[x] != want && !(either && line[x] == (picture.pixel(under) | 0xFF000000)) &&
                 count++ < 6) {
