@@ -4,7 +4,7 @@
 #pragma once
 // Finds and loads the module that holds the export's calls into the office.
 
-#include "office_bridge.h"
+#include "module/office_bridge.h"
 
 #include <string>
 

@@ -27,7 +27,7 @@ target_compile_definitions(quillmark_test_offices INTERFACE
 add_dependencies(quillmark_test_offices office_guard)
 # The fixture reads the offices' accessibility trees as the export does, in either version's form.
 target_sources(quillmark_test_offices INTERFACE
-    ${PROJECT_SOURCE_DIR}/exchange/office/accessible_children.cpp)
+    ${PROJECT_SOURCE_DIR}/exchange/office/module/accessible_children.cpp)
 set(QUILLMARK_TEST_OFFICE_PROPERTIES
     ENVIRONMENT QUILLMARK_TEST_OFFICES=${QUILLMARK_TEST_OFFICES}
     FIXTURES_REQUIRED test_offices)

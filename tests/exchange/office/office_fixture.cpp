@@ -3,7 +3,7 @@
 
 #include "office_fixture.h"
 
-#include "accessible_children.h"
+#include "module/accessible_children.h"
 #include "process_listing.h"
 #include "spreadsheet_export.h"
 #include "unix_socket.h"
