@@ -14,6 +14,8 @@
 
 #include <QDialogButtonBox>
 #include <QGuiApplication>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -62,16 +64,25 @@ void ShownPictureTest::importedPictureIsShown() {
     QVERIFY(write(file, encoded(picture, "bmp")));
 
     // Shown, not made active: a compositor without a seat makes no window active, so keys
-    // typed into the dialog would reach nothing; the dialog is given the name through its
-    // own interface, and its Open button is clicked.
+    // typed into the dialog would reach nothing; the name is put into the dialog's name box,
+    // and its Open button is clicked.
     Form1 form(noOffice());
     form.show();
     QVERIFY2(QTest::qWaitForWindowExposed(&form), "the window was not shown within 5 s");
     answerNextModal([file](QWidget* modal) {
         if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
-            dialog->selectFile(file);
-            auto* buttons = dialog->findChild<QDialogButtonBox*>();
-            QTest::mouseClick(buttons->button(QDialogButtonBox::Open), Qt::LeftButton);
+            // Into the name box, as typing puts it there.
+            dialog->findChild<QLineEdit*>("fileNameEdit")->setText(file);
+            QPushButton* open =
+                dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open);
+            // The button comes on once the dialog has found the file.
+            if (QTest::qWaitFor([open] { return open->isEnabled(); }, 5000)) {
+                QTest::mouseClick(open, Qt::LeftButton);
+            }
+            if (dialog->isVisible()) {
+                qWarning("the Open dialog did not take %s", qPrintable(file));
+                dialog->reject(); // the checks after fail
+            }
         } else {
             QMetaObject::invokeMethod(modal, "reject", Qt::QueuedConnection);
         }
