@@ -9,8 +9,8 @@
 # check (scripts/wayland-check.sh) under a headless Wayland compositor. Root only: it makes
 # mounts and enters the root with chroot.
 #
-# Inside, / is a mount point of its own (bwrap, which the sandbox tests use, needs that) with
-# /proc, /dev, /sys and a /tmp of its own, in a mount namespace that ends with the run, so
+# Inside, / is the root of a mount namespace of its own (bwrap, which the sandbox tests use,
+# needs that) with /proc, /dev, /sys and a /tmp of its own; the namespace ends with the run, so
 # nothing is left mounted on the machine. Every apt-get in the root takes the lock
 # /tmp/apt-d13.lock of this machine, so that runs side by side do not meet in dpkg.
 #
@@ -40,7 +40,9 @@ unshare -m true 2>/dev/null ||
     fail "this machine gives no mount namespace (unshare -m), in which the root is entered"
 
 # Runs a command in the root with / a mount point of its own: in_root USER HOME COMMAND...,
-# USER as uid:gid, or root.
+# USER as uid:gid, or root:root. The root becomes the namespace's root by pivot_root, not by
+# chroot alone: the kernel refuses a user namespace to a chrooted process, and bwrap as an
+# ordinary user needs one.
 in_root() {
     unshare -m /bin/sh -c '
         root=$1 user=$2 home=$3
@@ -50,9 +52,13 @@ in_root() {
         mount --rbind /dev "$root/dev"
         mount -t sysfs sys "$root/sys"
         mount -t tmpfs tmp "$root/tmp"
-        exec chroot --userspec="$user" --groups="${user#*:}" "$root" /usr/bin/env -i LANG=C.UTF-8 HOME="$home" \
-            PATH=/usr/local/bin:/usr/bin:/bin:/usr/local/sbin:/usr/sbin:/sbin "$@"' \
-        sh "$root" "$@"
+        cd "$root"
+        pivot_root . mnt
+        cd /
+        /usr/bin/umount -l /mnt
+        exec /usr/sbin/chroot --userspec="$user" --groups="${user#*:}" / /usr/bin/env -i \
+            LANG=C.UTF-8 HOME="$home" PATH=/usr/local/bin:/usr/bin:/bin:/usr/local/sbin:/usr/sbin:/sbin \
+            "$@"' sh "$root" "$@"
 }
 
 # Installs the Debian packages of lists of the tree that the root lacks, under the apt lock.
