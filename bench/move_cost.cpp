@@ -79,12 +79,12 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "move_cost: the picture did not load\n");
         return 2;
     }
-    form.Image1->setPicture(std::get<QImage>(std::move(loaded)));
-    const QPoint picture = form.clientArea()->mapTo(&form, form.Image1->pos());
-    QTest::mouseClick(form.cmdMargine, Qt::LeftButton);
+    form.controls().Image1->setPicture(std::get<QImage>(std::move(loaded)));
+    const QPoint picture = form.clientArea()->mapTo(&form, form.controls().Image1->pos());
+    QTest::mouseClick(form.controls().cmdMargine, Qt::LeftButton);
     QTest::mouseClick(form.windowHandle(), Qt::LeftButton, {}, picture + QPoint(20, 20));
     QTest::mouseClick(form.windowHandle(), Qt::LeftButton, {}, picture + QPoint(700, 600));
-    QTest::mouseClick(form.cmdCollect, Qt::LeftButton);
+    QTest::mouseClick(form.controls().cmdCollect, Qt::LeftButton);
     QCoreApplication::processEvents();
 
     PointerFloor floor;

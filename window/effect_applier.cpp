@@ -24,7 +24,7 @@ QString text(const std::string& utf8) {
 }
 
 LineShape* lineOf(const EffectTargets& targets, CrosshairLine line) {
-    return line == CrosshairLine::Line3 ? targets.line3 : targets.line4;
+    return line == CrosshairLine::Line3 ? targets.controls.Line3 : targets.controls.Line4;
 }
 
 } // namespace
@@ -33,19 +33,25 @@ void applyEffects(const Effects& effects, const EffectTargets& targets) {
     for (const Effect& effect : effects) {
         std::visit(
             Overloaded{
-                [&](const ShowGuide& e) { targets.lblMsg1[static_cast<int>(e.guide)]->show(); },
-                [&](const HideGuide& e) { targets.lblMsg1[static_cast<int>(e.guide)]->hide(); },
-                [&](const ClearSurface&) { targets.surface->clear(); },
-                [&](const DrawFrame& e) { targets.surface->drawFrame(e); },
+                [&](const ShowGuide& e) {
+                    targets.controls.lblMsg1[static_cast<int>(e.guide)]->show();
+                },
+                [&](const HideGuide& e) {
+                    targets.controls.lblMsg1[static_cast<int>(e.guide)]->hide();
+                },
+                [&](const ClearSurface&) { targets.controls.surface->clear(); },
+                [&](const DrawFrame& e) { targets.controls.surface->drawFrame(e); },
                 [&](const SetValueText& e) {
-                    QLineEdit* box = e.axis == Axis::X ? targets.txtX2 : targets.txtY2;
+                    QLineEdit* box =
+                        e.axis == Axis::X ? targets.controls.txtX[2] : targets.controls.txtY[2];
                     box->setText(text(e.text));
                     box->home(false); // a long value shows its leading digits
                 },
                 [&](const ShowLine& e) { lineOf(targets, e.line)->show(); },
                 [&](const PlaceLine& e) { lineOf(targets, e.line)->setEnds(e.from, e.to); },
                 [&](const SetReadout& e) {
-                    (e.axis == Axis::X ? targets.lblx : targets.lbly)->setText(text(e.text));
+                    (e.axis == Axis::X ? targets.controls.lblx : targets.controls.lbly)
+                        ->setText(text(e.text));
                 },
                 [&](const ShowHint& e) { targets.statusLine->showMessage(text(e.text)); },
                 [&](const ClearHint&) { targets.statusLine->clearMessage(); },

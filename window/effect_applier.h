@@ -5,28 +5,15 @@
 // Turns each change the core asks for into one call on the widget it names.
 
 #include "effects.h"
+#include "form1_controls.h"
 
-#include <array>
-
-class QLabel;
-class QLineEdit;
 class QStatusBar;
 
 namespace quillmark {
 
-class DrawingSurface;
-class LineShape;
-
-// The controls the core's actions write to, and nothing else.
+// What the core's effects are applied to: the window's controls, and its status line.
 struct EffectTargets {
-    std::array<QLabel*, 2> lblMsg1{};
-    DrawingSurface* surface = nullptr;
-    QLineEdit* txtX2 = nullptr;
-    QLineEdit* txtY2 = nullptr;
-    LineShape* line3 = nullptr;
-    LineShape* line4 = nullptr;
-    QLabel* lblx = nullptr;
-    QLabel* lbly = nullptr;
+    const Form1Controls& controls;
     QStatusBar* statusLine = nullptr;
 };
 

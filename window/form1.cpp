@@ -110,16 +110,17 @@ WindowPoint twipsPoint(float x, float y) {
 Form1::Form1(ExportSettings exportSettings, QWidget* parent)
     : QMainWindow(parent), exportSettings_(withExportLog(std::move(exportSettings))),
       decimalSeparator_(QLocale().decimalPoint().toStdString()) {
+    Form1Controls& c = controls_;
     setObjectName("Form1");
     setWindowTitle(tr("Quillmark"));
     client = new QWidget(this);
     setCentralWidget(client);
 
-    // Siblings made later lie in front: the picture first, then the surface that carries
+    // Siblings made later lie in front: the picture first, then the c.surface that carries
     // the frame, then the controls, and the lines over the picture and the rules last.
-    Image1 = new PictureBox(client, twipsRect(4200, 120, 12375, 10335));
-    Image1->setAccessibleName(tr("chart picture"));
-    surface = new DrawingSurface(client);
+    c.Image1 = new PictureBox(client, twipsRect(4200, 120, 12375, 10335));
+    c.Image1->setAccessibleName(tr("chart picture"));
+    c.surface = new DrawingSurface(client);
     // The controls that stay put during capture lie on a panel of their own, at the client
     // area's origin so that their geometry reads the same: Qt walks a widget's children at
     // every pointer move and every paint, and the crosshair and the readouts then meet a
@@ -129,70 +130,70 @@ Form1::Form1(ExportSettings exportSettings, QWidget* parent)
     const QColor red = colourFromNumber(kRed);
     const QColor blue = colourFromNumber(kBlue);
     const QColor lightGreen = colourFromNumber(kLightGreen);
-    cmdImport = makeButton(panel, tr("&Import Curve"), twipsRect(720, 240, 1215, 375));
-    cmdMargine = makeButton(panel, tr("&Margines"), twipsRect(720, 840, 1215, 375));
-    txtX[0] = makeBox(panel, tr("1"), twipsRect(1320, 1920, 855, 375), tr("x min"), red);
-    txtY[0] = makeBox(panel, tr("0"), twipsRect(1320, 2400, 855, 375), tr("y min"), red);
-    txtX[1] = makeBox(panel, tr("1000"), twipsRect(2280, 1920, 855, 375), tr("x max"), red);
-    txtY[1] = makeBox(panel, tr("16"), twipsRect(2280, 2400, 855, 375), tr("y max"), red);
-    Label1[0] = makeLabel(panel, tr("x"), twipsRect(720, 1920, 495, 255));
-    Label2[0] = makeLabel(panel, tr("y"), twipsRect(720, 2400, 495, 255));
-    Label1[1] = makeLabel(panel, tr("min"), twipsRect(1440, 1560, 495, 255));
-    Label2[1] = makeLabel(panel, tr("max"), twipsRect(2520, 1560, 495, 255));
-    cmdCollect = makeButton(panel, tr("&Collect Data"), twipsRect(840, 3480, 1215, 375));
-    cmdExport = makeButton(panel, tr("&Export to Excel"), twipsRect(840, 3960, 1215, 375));
-    txtY[2] =
+    c.cmdImport = makeButton(panel, tr("&Import Curve"), twipsRect(720, 240, 1215, 375));
+    c.cmdMargine = makeButton(panel, tr("&Margines"), twipsRect(720, 840, 1215, 375));
+    c.txtX[0] = makeBox(panel, tr("1"), twipsRect(1320, 1920, 855, 375), tr("x min"), red);
+    c.txtY[0] = makeBox(panel, tr("0"), twipsRect(1320, 2400, 855, 375), tr("y min"), red);
+    c.txtX[1] = makeBox(panel, tr("1000"), twipsRect(2280, 1920, 855, 375), tr("x max"), red);
+    c.txtY[1] = makeBox(panel, tr("16"), twipsRect(2280, 2400, 855, 375), tr("y max"), red);
+    c.Label1[0] = makeLabel(panel, tr("x"), twipsRect(720, 1920, 495, 255));
+    c.Label2[0] = makeLabel(panel, tr("y"), twipsRect(720, 2400, 495, 255));
+    c.Label1[1] = makeLabel(panel, tr("min"), twipsRect(1440, 1560, 495, 255));
+    c.Label2[1] = makeLabel(panel, tr("max"), twipsRect(2520, 1560, 495, 255));
+    c.cmdCollect = makeButton(panel, tr("&Collect Data"), twipsRect(840, 3480, 1215, 375));
+    c.cmdExport = makeButton(panel, tr("&Export to Excel"), twipsRect(840, 3960, 1215, 375));
+    c.txtY[2] =
         makeBox(panel, QString(), twipsRect(3240, 2400, 855, 375), tr("y value"), blue, lightGreen);
-    txtX[2] =
+    c.txtX[2] =
         makeBox(panel, QString(), twipsRect(3240, 1920, 855, 375), tr("x value"), blue, lightGreen);
-    ChkLogx = makeCheckBox(panel, tr("log x"), twipsRect(1080, 3000, 975, 255));
-    ChkLogy = makeCheckBox(panel, tr("log y"), twipsRect(2280, 3000, 975, 255));
+    c.ChkLogx = makeCheckBox(panel, tr("log x"), twipsRect(1080, 3000, 975, 255));
+    c.ChkLogy = makeCheckBox(panel, tr("log y"), twipsRect(2280, 3000, 975, 255));
     const std::array<int, 7> stepTops{240, 840, 1920, 2520, 3000, 3600, 4080};
     for (int step = 0; step < 7; ++step) {
-        Label3[step] =
+        c.Label3[step] =
             makeLabel(panel, tr("%1)").arg(step + 1), twipsRect(240, stepTops[step], 255, 255), {},
                       tr("step %1").arg(step + 1));
     }
-    Label2[2] = makeLabel(panel, tr("value"), twipsRect(3360, 1560, 495, 255));
-    Label4[0] = makeLabel(panel, tr("x ="), twipsRect(360, 4800, 375, 255));
-    Label4[1] = makeLabel(panel, tr("y ="), twipsRect(360, 5160, 375, 255));
-    Label5 =
+    c.Label2[2] = makeLabel(panel, tr("value"), twipsRect(3360, 1560, 495, 255));
+    c.Label4[0] = makeLabel(panel, tr("x ="), twipsRect(360, 4800, 375, 255));
+    c.Label4[1] = makeLabel(panel, tr("y ="), twipsRect(360, 5160, 375, 255));
+    c.Label5 =
         makeLabel(panel, tr("Revision %1, the Qt 6 edition").arg(QLatin1String(kProgramRevision)),
                   twipsRect(360, 5760, 3615, 255));
     const QColor lightRed = colourFromNumber(kLightRed);
-    lblMsg1[0] = makeLabel(panel, tr("Start Drag from This Side"), twipsRect(2160, 240, 1935, 255),
-                           lightRed);
+    c.lblMsg1[0] = makeLabel(panel, tr("Start Drag from This Side"),
+                             twipsRect(2160, 240, 1935, 255), lightRed);
 
     // The readouts change at every move: off the panel, a paint of theirs walks only the
     // client area's few children.
     const QColor lightYellow = colourFromNumber(kLightYellow);
-    lblx = makeLabel<ReadoutLabel>(client, QString(), twipsRect(840, 4800, 1455, 255), lightYellow,
-                                   tr("pointer x"));
-    lbly = makeLabel<ReadoutLabel>(client, QString(), twipsRect(840, 5160, 1455, 255), lightYellow,
-                                   tr("pointer y"));
+    c.lblx = makeLabel<ReadoutLabel>(client, QString(), twipsRect(840, 4800, 1455, 255),
+                                     lightYellow, tr("pointer x"));
+    c.lbly = makeLabel<ReadoutLabel>(client, QString(), twipsRect(840, 5160, 1455, 255),
+                                     lightYellow, tr("pointer y"));
     // A new number then asks the client area for no new layout.
-    for (QLabel* readout : {lblx, lbly}) {
+    for (QLabel* readout : {c.lblx, c.lbly}) {
         readout->setFixedSize(readout->size());
     }
-    lblMsg1[1] =
+    c.lblMsg1[1] =
         makeLabel(client, tr("Stop Drag This Side"), twipsRect(12000, 6720, 1575, 255), lightRed);
     // It stands on the picture exactly where a corner is often pressed.
-    lblMsg1[1]->setAttribute(Qt::WA_TransparentForMouseEvents);
-    for (QLabel* guide : lblMsg1) {
+    c.lblMsg1[1]->setAttribute(Qt::WA_TransparentForMouseEvents);
+    for (QLabel* guide : c.lblMsg1) {
         guide->hide();
     }
 
     const QColor purple = colourFromNumber(kPurple);
-    Line3 = new LineShape(client, purple);
-    Line3->setEnds(twipsPoint(4560, 360), twipsPoint(4560, 3600));
-    Line3->hide();
-    Line4 = new LineShape(client, purple);
-    Line4->setEnds(twipsPoint(4800, 360), twipsPoint(9480, 360));
-    Line4->hide();
-    Line1 = new LineShape(panel);
-    Line1->setEnds(twipsPoint(600, 1800), twipsPoint(4080, 1800));
-    Line2 = new LineShape(panel);
-    Line2->setEnds(twipsPoint(1200, 1560), twipsPoint(1200, 2760));
+    c.Line3 = new LineShape(client, purple);
+    c.Line3->setEnds(twipsPoint(4560, 360), twipsPoint(4560, 3600));
+    c.Line3->hide();
+    c.Line4 = new LineShape(client, purple);
+    c.Line4->setEnds(twipsPoint(4800, 360), twipsPoint(9480, 360));
+    c.Line4->hide();
+    c.Line1 = new LineShape(panel);
+    c.Line1->setEnds(twipsPoint(600, 1800), twipsPoint(4080, 1800));
+    c.Line2 = new LineShape(panel);
+    c.Line2->setEnds(twipsPoint(1200, 1560), twipsPoint(1200, 2760));
     panel->setGeometry(extentOf(panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)));
 
     for (QWidget* parent : {client, panel}) {
@@ -201,15 +202,13 @@ Form1::Form1(ExportSettings exportSettings, QWidget* parent)
         }
     }
 
-    const std::array<QWidget*, 12> tabOrder{cmdImport, cmdMargine, txtX[0],    txtY[0],
-                                            txtX[1],   txtY[1],    cmdCollect, cmdExport,
-                                            txtY[2],   txtX[2],    ChkLogx,    ChkLogy};
+    const std::array<QWidget*, 12> tabOrder{c.cmdImport, c.cmdMargine, c.txtX[0],    c.txtY[0],
+                                            c.txtX[1],   c.txtY[1],    c.cmdCollect, c.cmdExport,
+                                            c.txtY[2],   c.txtX[2],    c.ChkLogx,    c.ChkLogy};
     for (std::size_t i = 0; i + 1 < tabOrder.size(); ++i) {
         setTabOrder(tabOrder[i], tabOrder[i + 1]);
     }
 
-    targets_ =
-        EffectTargets{lblMsg1, surface, txtX[2], txtY[2], Line3, Line4, lblx, lbly, statusBar()};
     statusBar()->setSizeGripEnabled(false);
     // Every text fits the window at its own width; a narrower window still shows it whole.
     connect(statusBar(), &QStatusBar::messageChanged, statusBar(), &QWidget::setToolTip);
@@ -218,20 +217,20 @@ Form1::Form1(ExportSettings exportSettings, QWidget* parent)
             return loadPicture(name, progress);
         });
     resize(twipsToPixels(15240), twipsToPixels(10710) + statusBar()->sizeHint().height());
-    cmdImport->setFocus();
+    c.cmdImport->setFocus();
 
     exports_ = std::make_unique<ExportRunner>();
     // Each event handler runs to its end before the next event is taken, and an action that
     // goes on after its handler (a load, the export) counts as running until it has ended.
-    actions_.onClick(cmdImport, this, &Form1::cmdImport_Click);
-    actions_.onClick(cmdMargine, this, &Form1::cmdMargine_Click);
-    actions_.onClick(cmdCollect, this, &Form1::cmdCollect_Click);
-    actions_.onClick(cmdExport, this, &Form1::cmdExport_Click);
+    actions_.onClick(c.cmdImport, this, &Form1::cmdImport_Click);
+    actions_.onClick(c.cmdMargine, this, &Form1::cmdMargine_Click);
+    actions_.onClick(c.cmdCollect, this, &Form1::cmdCollect_Click);
+    actions_.onClick(c.cmdExport, this, &Form1::cmdExport_Click);
     // The crosshair and the readouts change at every move; the screen shows one state a frame.
-    new FramePacer(this, Image1);
+    new FramePacer(this, c.Image1);
 
-    connect(Image1, &PictureBox::pressed, this, actions_.entry(this, &Form1::Image1_MouseDown));
-    connect(Image1, &PictureBox::moved, this, actions_.entry(this, &Form1::Image1_MouseMove));
+    connect(c.Image1, &PictureBox::pressed, this, actions_.entry(this, &Form1::Image1_MouseDown));
+    connect(c.Image1, &PictureBox::moved, this, actions_.entry(this, &Form1::Image1_MouseMove));
 }
 
 Form1::~Form1() = default;
@@ -273,7 +272,7 @@ void Form1::showLoadedPicture(const QString& fileName, std::optional<PictureLoad
         statusBar()->showMessage(failure->message);
         return;
     }
-    Image1->setPicture(std::get<QImage>(std::move(*loaded)));
+    controls_.Image1->setPicture(std::get<QImage>(std::move(*loaded)));
     statusBar()->clearMessage();
 }
 
@@ -282,9 +281,10 @@ void Form1::cmdMargine_Click(ActionGuard::Hold) {
 }
 
 void Form1::cmdCollect_Click(ActionGuard::Hold) {
-    apply(collectData(state_,
-                      RangeTexts{txtX[0]->text().toStdString(), txtX[1]->text().toStdString(),
-                                 txtY[0]->text().toStdString(), txtY[1]->text().toStdString()}));
+    apply(collectData(state_, RangeTexts{controls_.txtX[0]->text().toStdString(),
+                                         controls_.txtX[1]->text().toStdString(),
+                                         controls_.txtY[0]->text().toStdString(),
+                                         controls_.txtY[1]->text().toStdString()}));
 }
 
 void Form1::cmdExport_Click(ActionGuard::Hold action) {
@@ -297,20 +297,23 @@ void Form1::cmdExport_Click(ActionGuard::Hold action) {
 }
 
 void Form1::Image1_MouseDown(ActionGuard::Hold, PicturePoint point) {
-    apply(pressPicture(state_, PressInput{point, axisKinds(), Image1->area(), decimalSeparator_}));
+    apply(pressPicture(
+        state_, PressInput{point, axisKinds(), controls_.Image1->area(), decimalSeparator_}));
 }
 
 void Form1::Image1_MouseMove(ActionGuard::Hold, PicturePoint point) {
-    apply(movePointer(state_, MoveInput{point, axisKinds(), Image1->area(), decimalSeparator_}));
+    apply(movePointer(state_,
+                      MoveInput{point, axisKinds(), controls_.Image1->area(), decimalSeparator_}));
 }
 
 AxisKinds Form1::axisKinds() const {
     const auto value = [](const QCheckBox* box) { return box->isChecked() ? 1 : 0; };
-    return {axisKindFromCheckValue(value(ChkLogx)), axisKindFromCheckValue(value(ChkLogy))};
+    return {axisKindFromCheckValue(value(controls_.ChkLogx)),
+            axisKindFromCheckValue(value(controls_.ChkLogy))};
 }
 
 void Form1::apply(const Effects& effects) {
-    applyEffects(effects, targets_);
+    applyEffects(effects, EffectTargets{controls_, statusBar()});
 }
 
 } // namespace quillmark

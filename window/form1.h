@@ -8,27 +8,20 @@
 #include "actions.h"
 #include "digitizer_state.h"
 #include "effect_applier.h"
+#include "form1_controls.h"
 #include "picture_load_runner.h"
 #include "spreadsheet_export.h"
 
 #include <QMainWindow>
 
-#include <array>
 #include <memory>
 #include <string>
 
-class QCheckBox;
 class QFileDialog;
-class QLabel;
-class QLineEdit;
-class QPushButton;
 
 namespace quillmark {
 
-class DrawingSurface;
 class ExportRunner;
-class LineShape;
-class PictureBox;
 
 class Form1 : public QMainWindow {
     Q_OBJECT
@@ -47,29 +40,8 @@ public:
     // What Import Curve loads its picture with; tests put in a load they hold up at will.
     void setPictureLoader(PictureLoader loader) { loads_->setLoader(std::move(loader)); }
 
-    // The controls, under the names the layout gives them; arrays indexed as it says.
-    QPushButton* cmdImport = nullptr;
-    QPushButton* cmdMargine = nullptr;
-    QPushButton* cmdCollect = nullptr;
-    QPushButton* cmdExport = nullptr;
-    std::array<QLineEdit*, 3> txtX{}; // 0 min, 1 max, 2 value
-    std::array<QLineEdit*, 3> txtY{};
-    QCheckBox* ChkLogx = nullptr;
-    QCheckBox* ChkLogy = nullptr;
-    std::array<QLabel*, 2> Label1{};
-    std::array<QLabel*, 3> Label2{};
-    std::array<QLabel*, 7> Label3{}; // step number minus one
-    std::array<QLabel*, 2> Label4{};
-    QLabel* Label5 = nullptr;
-    QLabel* lblx = nullptr;
-    QLabel* lbly = nullptr;
-    std::array<QLabel*, 2> lblMsg1{}; // the corner asked for
-    PictureBox* Image1 = nullptr;
-    LineShape* Line1 = nullptr;
-    LineShape* Line2 = nullptr;
-    LineShape* Line3 = nullptr;
-    LineShape* Line4 = nullptr;
-    DrawingSurface* surface = nullptr;
+    // The controls, for tests to read; the window alone builds and changes the record.
+    const Form1Controls& controls() const { return controls_; }
 
 private:
     // The six events, each entered through actions_ with the hold of its action.
@@ -86,7 +58,7 @@ private:
 
     QWidget* client = nullptr;
     QFileDialog* cmd = nullptr;
-    EffectTargets targets_;
+    Form1Controls controls_;
     DigitizerState state_;
     ExportSettings exportSettings_;
     QString lastPictureFile_;

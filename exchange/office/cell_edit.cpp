@@ -8,10 +8,10 @@
 #include <com/sun/star/accessibility/XAccessibleContext.hpp>
 #include <com/sun/star/awt/XWindow.hpp>
 #include <com/sun/star/frame/XFrame.hpp>
-#include <com/sun/star/lang/IndexOutOfBoundsException.hpp>
 #include <rtl/string.hxx>
 #include <rtl/ustring.hxx>
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -28,7 +28,7 @@ using css::uno::UNO_QUERY;
 constexpr int kPaneDepth = 4;
 // A pane's parent holds the scroll bars, the panes, the tab bar and such; a node with more
 // children is a table or a list, which no pane lies in.
-constexpr sal_Int32 kMostChildren = 64;
+constexpr std::int64_t kMostChildren = 64;
 
 // "A2" out of "Cell A2": the last word, if it is a column in letters then a row in digits.
 std::optional<CellPosition> cellOf(const rtl::OUString& name) {
@@ -55,24 +55,14 @@ std::optional<CellPosition> cellOf(const rtl::OUString& name) {
     return CellPosition{static_cast<int>(row), static_cast<int>(column)};
 }
 
-// The child, or none when it went since the children were counted: an edit that ends
-// meanwhile takes its object along.
-Reference<a11y::XAccessible> childOf(const Reference<a11y::XAccessibleContext>& node,
-                                     sal_Int32 index) {
-    try {
-        return node->getAccessibleChild(index);
-    } catch (const css::lang::IndexOutOfBoundsException&) {
-        return nullptr;
-    }
-}
-
 // The edit a pane shows, if any.
-std::optional<OpenCellEdit> editIn(const Reference<a11y::XAccessibleContext>& pane) {
-    const sal_Int32 count = pane->getAccessibleChildCount();
+std::optional<OpenCellEdit> editIn(const Reference<a11y::XAccessibleContext>& pane,
+                                   const AccessibleChildren& children) {
+    const std::int64_t count = children.count(pane);
     if (count < 2) {
         return std::nullopt;
     }
-    const Reference<a11y::XAccessible> last = childOf(pane, count - 1);
+    const Reference<a11y::XAccessible> last = children.child(pane, count - 1);
     const Reference<a11y::XAccessibleContext> context(last.is() ? last->getAccessibleContext()
                                                                 : nullptr);
     if (!context.is() || context->getAccessibleRole() != a11y::AccessibleRole::TEXT_FRAME) {
@@ -83,7 +73,8 @@ std::optional<OpenCellEdit> editIn(const Reference<a11y::XAccessibleContext>& pa
 
 } // namespace
 
-std::optional<OpenCellEdit> openCellEdit(const Reference<css::frame::XController>& controller) {
+std::optional<OpenCellEdit> openCellEdit(const Reference<css::frame::XController>& controller,
+                                         const AccessibleChildren& children) {
     const Reference<css::frame::XFrame> frame(controller->getFrame());
     const Reference<a11y::XAccessible> window(frame.is() ? frame->getComponentWindow() : nullptr,
                                               UNO_QUERY);
@@ -100,7 +91,7 @@ std::optional<OpenCellEdit> openCellEdit(const Reference<css::frame::XController
             }
             const sal_Int16 role = node->getAccessibleRole();
             if (role == a11y::AccessibleRole::DOCUMENT_SPREADSHEET) {
-                if (auto edit = editIn(node)) {
+                if (auto edit = editIn(node, children)) {
                     // A cell that cannot be told stands for any cell.
                     if (!found || !edit->cell) {
                         found = edit;
@@ -112,9 +103,9 @@ std::optional<OpenCellEdit> openCellEdit(const Reference<css::frame::XController
                 role == a11y::AccessibleRole::SCROLL_BAR) {
                 continue;
             }
-            const sal_Int32 count = node->getAccessibleChildCount();
-            for (sal_Int32 k = 0; k < count && count <= kMostChildren; ++k) {
-                const Reference<a11y::XAccessible> child = childOf(node, k);
+            const std::int64_t count = children.count(node);
+            for (std::int64_t k = 0; k < count && count <= kMostChildren; ++k) {
+                const Reference<a11y::XAccessible> child = children.child(node, k);
                 if (child.is()) {
                     next.push_back(child->getAccessibleContext());
                 }

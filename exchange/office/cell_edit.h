@@ -4,6 +4,8 @@
 #pragma once
 // Whether the user is typing into a cell of a spreadsheet view, and into which cell.
 
+#include "accessible_children.h"
+
 #include <com/sun/star/frame/XController.hpp>
 
 #include <optional>
@@ -28,9 +30,11 @@ struct OpenCellEdit {
 // that shows it has an object for the text being edited, last among the pane's children and
 // named after the cell ("Cell A2" in English), which goes when the edit ends. Neither the
 // controller nor its selection says whether an edit is open, and a command's dispatch state
-// says so only as a side effect of which commands the edit happens to serve. Throws what the
+// says so only as a side effect of which commands the edit happens to serve. The tree's
+// children are read through children, in the form the office declares them. Throws what the
 // office's calls throw.
 [[nodiscard]] std::optional<OpenCellEdit>
-openCellEdit(const com::sun::star::uno::Reference<com::sun::star::frame::XController>& controller);
+openCellEdit(const com::sun::star::uno::Reference<com::sun::star::frame::XController>& controller,
+             const AccessibleChildren& children);
 
 } // namespace quillmark

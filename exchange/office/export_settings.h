@@ -25,8 +25,10 @@ struct ExportSettings {
     // The whole export, from looking for the office to the last cell, ends within this time,
     // so that the failure message follows the click within five seconds.
     std::chrono::milliseconds timeLimit{3500};
-    // When nothing listens on the pipe, the running offices of this user that may be asked to
-    // accept it, by profile URL; empty means every one. Lets a test keep to its own offices.
+    // The running offices of this user the export may consider, by profile URL; empty means
+    // every one. They are looked for at every export, before the pipe is tried: with several,
+    // only the one the user worked in last is asked; and one is asked to accept the pipe when
+    // nothing listens there. Lets a test keep to its own offices.
     OfficeFilter considerOffice;
     // Called on the export's own thread after each cell that the office has accepted, with
     // the cell's row and column counted from 1. Lets a test disturb the office at a known

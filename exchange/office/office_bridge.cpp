@@ -231,7 +231,7 @@ void writeCells(const ExportSettings& settings, const std::vector<CapturedPoint>
     // An edit open in a cell the export writes would be committed over the exported value
     // when the user presses Enter: the point would be lost, the export reported as written.
     const int lastRow = static_cast<int>(points.size()) + 1;
-    const auto edit = openCellEdit(controller);
+    const auto edit = openCellEdit(controller, AccessibleChildren(remote));
     noteStep(settings, "cell edit",
              !edit         ? "none open"
              : !edit->cell ? "open in a cell that cannot be told"

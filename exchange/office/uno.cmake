@@ -76,6 +76,11 @@ set(QUILLMARK_UNO_TYPES
     com.sun.star.awt.Rectangle
     com.sun.star.lang.XTypeProvider
     com.sun.star.uno.XAggregation
+    com.sun.star.reflection.XIdlReflection
+    com.sun.star.reflection.XIdlClass
+    com.sun.star.reflection.XIdlMethod
+    com.sun.star.reflection.InvocationTargetException
+    com.sun.star.uno.RuntimeException
 )
 list(JOIN QUILLMARK_UNO_TYPES ";" quillmark_uno_type_list)
 set(quillmark_uno_rdbs ${QUILLMARK_OFFICE_PROGRAM}/types.rdb

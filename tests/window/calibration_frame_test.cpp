@@ -53,8 +53,8 @@ QRegion outlineOf(QRect frame) {
 // inside and just outside it are read. Empty when the window shows exactly that.
 QString frameMismatch(const Form1& form, QRect frame, const QRegion& gone = {}) {
     const QImage shown = shownWindow(form);
-    const QImage& picture = form.Image1->picture();
-    const QPoint origin = form.Image1->pos();
+    const QImage& picture = form.controls().Image1->picture();
+    const QPoint origin = form.controls().Image1->pos();
     const qreal ratio = form.devicePixelRatio();
     const QRegion outline = outlineOf(frame);
     const QRegion around =
@@ -92,7 +92,8 @@ bool shownSoon(const Form1& form, QPoint clientPoint, std::function<QColor()> co
 }
 
 QColor pictureAt(const Form1& form, QPoint clientPoint) {
-    return form.Image1->picture().pixelColor(clientPoint - form.Image1->pos());
+    return form.controls().Image1->picture().pixelColor(clientPoint -
+                                                        form.controls().Image1->pos());
 }
 
 // The crosshair moved through the client points given, and shown at the last one.
@@ -177,7 +178,7 @@ void CalibrationFrameTest::goneWhereverPaintedAgain() {
         {"Margines clears it",
          {540, 148},
          [](Form1& form) {
-             QTest::mouseClick(form.cmdMargine, Qt::LeftButton);
+             QTest::mouseClick(form.controls().cmdMargine, Qt::LeftButton);
              return shownSoon(form, {300, 28}, [&] { return pictureAt(form, {300, 28}); });
          },
          frame,
@@ -188,7 +189,7 @@ void CalibrationFrameTest::goneWhereverPaintedAgain() {
              importThroughDialog(form, dir_.filePath("second.bmp"));
              return QTest::qWaitFor([&] {
                         return QApplication::activeModalWidget() == nullptr &&
-                               form.Image1->picture().pixelColor(20, 20) ==
+                               form.controls().Image1->picture().pixelColor(20, 20) ==
                                    pattern(true).pixelColor(20, 20);
                     }) &&
                     shownSoon(form, {300, 28}, [&] {
@@ -252,16 +253,16 @@ void CalibrationFrameTest::goneWhereverPaintedAgain() {
         qInfo("%s", c.name);
         auto form = shownForm();
         QVERIFY(form);
-        form->Image1->setPicture(pattern());
+        form->controls().Image1->setPicture(pattern());
         // The crosshair stands away from the frame before the frame is drawn.
-        QTest::mouseClick(form->cmdCollect, Qt::LeftButton);
+        QTest::mouseClick(form->controls().cmdCollect, Qt::LeftButton);
         // (Qt drops a move to where the pointer already is: the case before may have left
         // it there.)
         QVERIFY(moveCrosshair(*form, {kAway - QPoint(10, 10), kAway}));
-        QTest::mouseClick(form->cmdMargine, Qt::LeftButton);
+        QTest::mouseClick(form->controls().cmdMargine, Qt::LeftButton);
         press(*form, {300, 28});
         press(*form, c.secondCorner);
-        QTest::mouseClick(form->cmdCollect, Qt::LeftButton);
+        QTest::mouseClick(form->controls().cmdCollect, Qt::LeftButton);
         QVERIFY2(c.then(*form), c.name);
         const QString mismatch = frameMismatch(*form, c.frame, c.gone);
         QVERIFY2(mismatch.isEmpty(), qPrintable(QString(c.name) + ": " + mismatch));
@@ -281,11 +282,11 @@ void CalibrationFrameTest::throughBothPressedCorners() {
     };
     auto form = shownForm();
     QVERIFY(form);
-    form->Image1->setPicture(pattern());
+    form->controls().Image1->setPicture(pattern());
     for (const Case& c : cases) {
         qInfo("%s", c.name);
         // Margines wipes the frame of the case before.
-        QTest::mouseClick(form->cmdMargine, Qt::LeftButton);
+        QTest::mouseClick(form->controls().cmdMargine, Qt::LeftButton);
         press(*form, c.first);
         press(*form, c.second);
         QCOMPARE_EQ(shownAt(*form, c.first), kPureBlue);

@@ -17,7 +17,7 @@ private slots:
     void closingDuringCaptureEndsTheEventLoop() {
         auto form = test::shownForm();
         QVERIFY(form);
-        QTest::mouseClick(form->cmdCollect, Qt::LeftButton);
+        QTest::mouseClick(form->controls().cmdCollect, Qt::LeftButton);
         test::press(*form, test::onPicture(*form, {40, 40}));
         QVERIFY(form->state().collecting);
 

@@ -67,7 +67,7 @@ void DesktopTest::qtSpeaksTheUsersLanguage() {
 
     auto form = shownForm();
     QVERIFY(form);
-    QCOMPARE(form->cmdImport->text(), QString("&Import Curve"));
+    QCOMPARE(form->controls().cmdImport->text(), QString("&Import Curve"));
     QCOMPARE(form->windowTitle(), QString("Quillmark"));
 }
 

@@ -44,7 +44,7 @@ bool exportOnce(Form1& form) {
         answered = qobject_cast<QMessageBox*>(modal) != nullptr;
         QMetaObject::invokeMethod(modal, "reject", Qt::QueuedConnection);
     });
-    QTest::mouseClick(form.cmdExport, Qt::LeftButton);
+    QTest::mouseClick(form.controls().cmdExport, Qt::LeftButton);
     return QTest::qWaitFor([&] { return answered; }, 10'000);
 }
 

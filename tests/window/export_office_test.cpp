@@ -53,14 +53,14 @@ void type(QLineEdit* box, const QString& text) {
 
 // Two captured points, through the window as the user takes them.
 void capture(Form1& form) {
-    QTest::mouseClick(form.cmdMargine, Qt::LeftButton);
+    QTest::mouseClick(form.controls().cmdMargine, Qt::LeftButton);
     press(form, onPicture(form, {20, 20}));
     press(form, onPicture(form, {220, 140}));
-    type(form.txtX[0], "0");
-    type(form.txtX[1], "10");
-    type(form.txtY[0], "0");
-    type(form.txtY[1], "100");
-    QTest::mouseClick(form.cmdCollect, Qt::LeftButton);
+    type(form.controls().txtX[0], "0");
+    type(form.controls().txtX[1], "10");
+    type(form.controls().txtY[0], "0");
+    type(form.controls().txtY[1], "100");
+    QTest::mouseClick(form.controls().cmdCollect, Qt::LeftButton);
     press(form, onPicture(form, {70, 50}));
     press(form, onPicture(form, {120, 110}));
 }
@@ -137,7 +137,7 @@ private slots:
                     });
                 }
                 clock.start();
-                QTest::mouseClick(form.cmdExport, Qt::LeftButton);
+                QTest::mouseClick(form.controls().cmdExport, Qt::LeftButton);
                 QVERIFY(test::untilIdle(form));
                 const qint64 endedAfter = clock.elapsed();
                 const std::string status = form.statusBar()->currentMessage().toStdString();

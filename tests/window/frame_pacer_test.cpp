@@ -64,14 +64,14 @@ void FramePacerTest::movesShownOneRefreshApart() {
     // The window's own pacer gives way to one on the stepped clock before the pointer moves.
     delete form->findChild<FramePacer*>();
     auto* clock = new SteppedClock(form.get());
-    new FramePacer(form.get(), form->Image1, clock);
+    new FramePacer(form.get(), form->controls().Image1, clock);
     QImage picture(250, 200, QImage::Format_RGB888);
     picture.fill(Qt::white);
-    form->Image1->setPicture(picture);
+    form->controls().Image1->setPicture(picture);
     calibrate(*form);
-    QTest::mouseClick(form->cmdCollect, Qt::LeftButton);
+    QTest::mouseClick(form->controls().cmdCollect, Qt::LeftButton);
     QCoreApplication::processEvents();
-    PaintCount readout(form->lblx);
+    PaintCount readout(form->controls().lblx);
     const auto refresh = nanoseconds(qint64(1e9 / form->screen()->refreshRate()));
 
     struct Step {
@@ -99,8 +99,8 @@ void FramePacerTest::movesShownOneRefreshApart() {
             move(*form, onPicture(*form, *c.moveTo));
             QCoreApplication::processEvents();
             // The controls change at once, whether or not their pixels wait.
-            QCOMPARE_EQ(form->Line3->geometry().left(), 280 + c.moveTo->x());
-            QCOMPARE_EQ(form->Line4->geometry().top(), 8 + c.moveTo->y());
+            QCOMPARE_EQ(form->controls().Line3->geometry().left(), 280 + c.moveTo->x());
+            QCOMPARE_EQ(form->controls().Line4->geometry().top(), 8 + c.moveTo->y());
         } else {
             // The held paint is due one refresh after the last, to the millisecond above.
             QVERIFY2(clock->wakeAt().has_value(), c.name);

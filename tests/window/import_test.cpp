@@ -13,6 +13,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
@@ -55,7 +56,8 @@ void whileLoading(Form1& form, QString& shown, std::function<void()> after) {
         }
         poll->deleteLater();
         shown = message;
-        const QPoint collect = form.cmdCollect->mapTo(&form, form.cmdCollect->rect().center());
+        const QPoint collect =
+            form.controls().cmdCollect->mapTo(&form, form.controls().cmdCollect->rect().center());
         QTest::mouseClick(form.windowHandle(), Qt::LeftButton, {}, collect);
         QTest::keyClick(form.windowHandle(), Qt::Key_M, Qt::AltModifier);
         press(form, onPicture(form, {60, 50}));
@@ -76,6 +78,27 @@ std::set<QString> listedNames(QFileDialog* dialog) {
         names.insert(list->model()->index(row, 0, root).data().toString());
     }
     return names;
+}
+
+// The name box's completion list opens at a keystroke, or later, when a folder listing it
+// waited for comes in. The dialog lists folders on a thread of its own in the order they were
+// asked for, so once the listing of an empty folder asked for now has come, no list can open
+// any more for what was typed before. False when it did not come within five seconds.
+bool untilListingsAskedSoFarCame(QFileDialog* dialog, const QString& emptyFolder) {
+    auto* model = dialog->findChild<QFileSystemModel*>();
+    if (model == nullptr) {
+        return false;
+    }
+    bool came = false;
+    QObject watch;
+    QObject::connect(model, &QFileSystemModel::directoryLoaded, &watch,
+                     [&came, emptyFolder](const QString& path) { came |= path == emptyFolder; });
+    const QModelIndex folder = model->index(emptyFolder);
+    if (!folder.isValid() || !model->canFetchMore(folder)) {
+        return false;
+    }
+    model->fetchMore(folder);
+    return QTest::qWaitFor([&came] { return came; }, 5000);
 }
 
 } // namespace
@@ -118,13 +141,14 @@ void ImportTest::areaFollowsEachPictureThatLoads() {
     auto form = shownForm();
     QVERIFY(form);
     // Calibrate and capture first: no import may touch the digitizer state.
-    QTest::mouseClick(form->cmdMargine, Qt::LeftButton);
+    QTest::mouseClick(form->controls().cmdMargine, Qt::LeftButton);
     press(*form, onPicture(*form, {20, 20}));
     press(*form, onPicture(*form, {220, 140}));
-    QTest::mouseClick(form->cmdCollect, Qt::LeftButton);
+    QTest::mouseClick(form->controls().cmdCollect, Qt::LeftButton);
     press(*form, onPicture(*form, {120, 65}));
     const DigitizerState state = form->state();
-    const QString values = form->txtX[2]->text() + "|" + form->txtY[2]->text();
+    const QString values =
+        form->controls().txtX[2]->text() + "|" + form->controls().txtY[2]->text();
 
     struct Step {
         const char* name;
@@ -147,20 +171,22 @@ void ImportTest::areaFollowsEachPictureThatLoads() {
         {"GIF after the pipe", "chart.gif", {90, 60}, true},
     };
     for (const Step& step : steps) {
-        const qint64 before = form->Image1->picture().cacheKey();
+        qInfo("%s", step.name); // the steps build on one another: a failure follows its step
+        const qint64 before = form->controls().Image1->picture().cacheKey();
         importThroughDialog(*form, file(step.file));
         QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
-        QCOMPARE_EQ(form->Image1->size(), step.areaAfter);
-        QCOMPARE_EQ(form->Image1->pos(), QPoint(280, 8));
+        QCOMPARE_EQ(form->controls().Image1->size(), step.areaAfter);
+        QCOMPARE_EQ(form->controls().Image1->pos(), QPoint(280, 8));
         QCOMPARE_EQ(form->state(), state);
-        QCOMPARE_EQ(form->txtX[2]->text() + "|" + form->txtY[2]->text(), values);
+        QCOMPARE_EQ(form->controls().txtX[2]->text() + "|" + form->controls().txtY[2]->text(),
+                    values);
         const QString message = form->statusBar()->currentMessage();
         if (step.loads) {
-            QCOMPARE_EQ(form->Image1->picture().size(), step.areaAfter);
-            QVERIFY2(form->Image1->picture().cacheKey() != before, step.name);
+            QCOMPARE_EQ(form->controls().Image1->picture().size(), step.areaAfter);
+            QVERIFY2(form->controls().Image1->picture().cacheKey() != before, step.name);
             QCOMPARE_EQ(message, QString());
         } else {
-            QVERIFY2(form->Image1->picture().cacheKey() == before, step.name);
+            QVERIFY2(form->controls().Image1->picture().cacheKey() == before, step.name);
             QVERIFY2(message.contains(QDir::toNativeSeparators(file(step.file))),
                      qPrintable(message));
         }
@@ -168,8 +194,8 @@ void ImportTest::areaFollowsEachPictureThatLoads() {
 
     // Capture goes on over the new picture, and the crosshair spans the picture alone.
     move(*form, onPicture(*form, {30, 40}));
-    QCOMPARE(form->Line3->geometry(), QRect(310, 8, 1, 60));
-    QCOMPARE(form->Line4->geometry(), QRect(280, 48, 90, 1));
+    QCOMPARE(form->controls().Line3->geometry(), QRect(310, 8, 1, 60));
+    QCOMPARE(form->controls().Line4->geometry(), QRect(280, 48, 90, 1));
 }
 
 void ImportTest::dialogOffersTheTwoFilters() {
@@ -207,7 +233,7 @@ void ImportTest::dialogOffersTheTwoFilters() {
         }
         QMetaObject::invokeMethod(modal, "reject", Qt::QueuedConnection);
     });
-    QTest::mouseClick(form->cmdImport, Qt::LeftButton);
+    QTest::mouseClick(form->controls().cmdImport, Qt::LeftButton);
     QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
 
     QVERIFY(ownDialog);
@@ -224,7 +250,7 @@ void ImportTest::cancelAndTheRememberedName() {
     QVERIFY(form);
     importThroughDialog(*form, file("small.jpg"));
     QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
-    QCOMPARE(form->Image1->size(), QSize(300, 200));
+    QCOMPARE(form->controls().Image1->size(), QSize(300, 200));
     QFileDialog* const dialog = form->fileDialog();
     QVERIFY(dialog != nullptr);
 
@@ -236,13 +262,13 @@ void ImportTest::cancelAndTheRememberedName() {
         }
         QMetaObject::invokeMethod(modal, "reject", Qt::QueuedConnection);
     });
-    const qint64 picture = form->Image1->picture().cacheKey();
-    QTest::mouseClick(form->cmdImport, Qt::LeftButton);
+    const qint64 picture = form->controls().Image1->picture().cacheKey();
+    QTest::mouseClick(form->controls().cmdImport, Qt::LeftButton);
     QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
     QCOMPARE(offered, QStringList{file("small.jpg")});
     QCOMPARE(form->fileDialog(), dialog); // one dialog for the life of the window
-    QCOMPARE(form->Image1->picture().cacheKey(), picture);
-    QCOMPARE(form->Image1->size(), QSize(300, 200));
+    QCOMPARE(form->controls().Image1->picture().cacheKey(), picture);
+    QCOMPARE(form->controls().Image1->size(), QSize(300, 200));
     QCOMPARE(form->statusBar()->currentMessage(), QString());
     QCOMPARE(form->state(), DigitizerState{});
 }
@@ -252,7 +278,10 @@ void ImportTest::cancelAndTheRememberedName() {
 void ImportTest::openButtonTakesATypedNameOfAnyFormat() {
     auto form = shownForm();
     QVERIFY(form);
+    QTemporaryDir sentinel;
+    QVERIFY(sentinel.isValid());
     bool openEnabled = false;
+    bool listingsDone = false;
     answerNextModal([&](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         auto* name = dialog ? dialog->findChild<QLineEdit*>("fileNameEdit") : nullptr;
@@ -265,10 +294,9 @@ void ImportTest::openButtonTakesATypedNameOfAnyFormat() {
         // Key by key with the events in between, as the user types: the dialog follows the
         // name with its own selection and completion list meanwhile.
         QTest::keyClicks(name, file("big.png"), Qt::NoModifier, 5);
-        QTest::qWait(300);
-        for (int tries = 0; tries < 10 && QApplication::activePopupWidget() != nullptr; ++tries) {
-            QApplication::activePopupWidget()->hide(); // an open list would take the click
-            QTest::qWait(30);
+        listingsDone = untilListingsAskedSoFarCame(dialog, sentinel.path());
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            popup->hide(); // an open list would take the click
         }
         QPushButton* open = buttons->button(QDialogButtonBox::Open);
         openEnabled = open->isEnabled();
@@ -277,10 +305,11 @@ void ImportTest::openButtonTakesATypedNameOfAnyFormat() {
             dialog->reject();
         }
     });
-    QTest::mouseClick(form->cmdImport, Qt::LeftButton);
+    QTest::mouseClick(form->controls().cmdImport, Qt::LeftButton);
     QVERIFY(untilIdle(*form));
+    QVERIFY(listingsDone);
     QVERIFY(openEnabled);
-    QCOMPARE(form->Image1->size(), QSize(1200, 900));
+    QCOMPARE(form->controls().Image1->size(), QSize(1200, 900));
 }
 
 // A load that takes its time shows its progress, drops every input but Esc, and Esc keeps
@@ -291,12 +320,12 @@ void ImportTest::slowLoadTakesEscAndNoOtherInput() {
     QVERIFY(form);
     importThroughDialog(*form, file("small.jpg"));
     QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
-    QTest::mouseClick(form->cmdMargine, Qt::LeftButton);
+    QTest::mouseClick(form->controls().cmdMargine, Qt::LeftButton);
     press(*form, onPicture(*form, {20, 20}));
     press(*form, onPicture(*form, {220, 140}));
     const DigitizerState state = form->state();
     QCOMPARE(state.cornerCount, 2);
-    const qint64 picture = form->Image1->picture().cacheKey();
+    const qint64 picture = form->controls().Image1->picture().cacheKey();
     form->setPictureLoader(held.loader());
 
     QString shown;
@@ -306,14 +335,14 @@ void ImportTest::slowLoadTakesEscAndNoOtherInput() {
     QCOMPARE(shown, QString("Loading \u201cbig.png\u201d \u2026 42 % \u2013 Esc stops it."));
     QCOMPARE(form->statusBar()->currentMessage(),
              QString("Loading \u201cbig.png\u201d was stopped; the picture is unchanged."));
-    QCOMPARE(form->Image1->picture().cacheKey(), picture);
-    QCOMPARE(form->Image1->size(), QSize(300, 200));
+    QCOMPARE(form->controls().Image1->picture().cacheKey(), picture);
+    QCOMPARE(form->controls().Image1->size(), QSize(300, 200));
     QCOMPARE(form->state(), state);
 
     whileLoading(*form, shown, [&held] { held.release = true; });
     importThroughDialog(*form, file("big.png"));
     QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
-    QCOMPARE(form->Image1->size(), QSize(1200, 900));
+    QCOMPARE(form->controls().Image1->size(), QSize(1200, 900));
     QCOMPARE(form->statusBar()->currentMessage(), QString());
     QCOMPARE(form->state(), state);
     QVERIFY(form->isVisible());

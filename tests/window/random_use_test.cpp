@@ -40,64 +40,35 @@ int fromEnvironment(const char* name, int otherwise) {
     return ok ? value : otherwise;
 }
 
-// Watches the window from its own timer, which runs inside every modal's event loop too:
-// answers each modal after a random while, and notes every fault it sees.
+// Answers each modal after a random while, and watches an export from a timer of its own,
+// which runs inside every modal's event loop too: the state must stand while it waits.
 class Watcher : public QObject {
 public:
     Watcher(Form1& form, std::mt19937& random, QStringList pictures)
-        : form_(form), random_(random), pictures_(std::move(pictures)) {
-        connect(&poll_, &QTimer::timeout, this, [this] { look(); });
+        : form_(form), random_(random), pictures_(std::move(pictures)),
+          modals_({
+              .opened =
+                  [this](QWidget* modal) {
+                      answerAfterMs_ = std::uniform_int_distribution(0, 400)(random_);
+                      qobject_cast<QMessageBox*>(modal) != nullptr ? ++messages : ++dialogs;
+                  },
+              .answerNow = [this](QWidget*, qint64 openMs) { return openMs >= answerAfterMs_; },
+              .answer = [this](QWidget* modal) { answer(modal); },
+          }) {
+        connect(&poll_, &QTimer::timeout, this, [this] { watchTheExport(); });
         poll_.start(10);
     }
-    QStringList faults;
+    QStringList faults() const { return modals_.faults + exportFaults_; }
     int dialogs = 0;
     int messages = 0;
     int exports = 0;
 
 private:
     void fault(const QString& what) {
-        if (!faults.contains(what)) {
-            faults << what;
+        if (!exportFaults_.contains(what)) {
+            exportFaults_ << what;
         }
     }
-
-    void look() {
-        int shown = 0;
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            shown += widget->isVisible() && widget->isModal() ? 1 : 0;
-        }
-        if (shown > 1) {
-            fault("two modals at once");
-        }
-        watchTheExport();
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal == nullptr || !modal->isVisible()) {
-            modal_ = nullptr;
-            return;
-        }
-        if (modal != modal_) {
-            modal_ = modal;
-            // The open dialog is one for the life of the window, and it may close and open
-            // again between two looks.
-            if (auto* dialog = qobject_cast<QDialog*>(modal)) {
-                connect(dialog, &QDialog::finished, this, &Watcher::closed, Qt::UniqueConnection);
-            }
-            answered_ = false;
-            open_.start();
-            answerAfterMs_ = std::uniform_int_distribution(0, 400)(random_);
-            qobject_cast<QMessageBox*>(modal) != nullptr ? ++messages : ++dialogs;
-        }
-        if (!answered_ && open_.elapsed() >= answerAfterMs_) {
-            answered_ = true;
-            answer(modal);
-        } else if (answered_ && open_.elapsed() > answerAfterMs_ + 5000) {
-            fault(QString("a %1 answered five seconds ago is still open")
-                      .arg(modal->metaObject()->className()));
-            QMetaObject::invokeMethod(modal, "reject", Qt::QueuedConnection);
-        }
-    }
-
-    void closed() { modal_ = nullptr; }
 
     void answer(QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
@@ -132,11 +103,10 @@ private:
     Form1& form_;
     std::mt19937& random_;
     QStringList pictures_;
-    QTimer poll_;
-    QWidget* modal_ = nullptr;
-    bool answered_ = false;
     int answerAfterMs_ = 0;
-    QElapsedTimer open_;
+    ModalWatcher modals_;
+    QStringList exportFaults_;
+    QTimer poll_;
     bool exporting_ = false;
     DigitizerState duringExport_;
     QElapsedTimer exportFor_;
@@ -174,9 +144,11 @@ void RandomUseTest::windowAnswersAfterRandomUse() {
     QVERIFY(activate(form));
     Watcher watcher(form, random, pictures);
 
-    const std::vector<QWidget*> controls{
-        form.cmdImport, form.cmdMargine, form.cmdCollect, form.cmdExport, form.ChkLogx,
-        form.ChkLogy,   form.txtX[0],    form.txtX[1],    form.txtY[0],   form.txtY[1]};
+    const std::vector<QWidget*> controls{form.controls().cmdImport,  form.controls().cmdMargine,
+                                         form.controls().cmdCollect, form.controls().cmdExport,
+                                         form.controls().ChkLogx,    form.controls().ChkLogy,
+                                         form.controls().txtX[0],    form.controls().txtX[1],
+                                         form.controls().txtY[0],    form.controls().txtY[1]};
     const std::vector<Qt::Key> accessKeys{Qt::Key_I, Qt::Key_M, Qt::Key_C, Qt::Key_E};
     const std::vector<Qt::Key> keys{Qt::Key_Return, Qt::Key_Space,    Qt::Key_Tab, Qt::Key_Escape,
                                     Qt::Key_1,      Qt::Key_0,        Qt::Key_5,   Qt::Key_Minus,
@@ -202,9 +174,9 @@ void RandomUseTest::windowAnswersAfterRandomUse() {
         }
         const int kind = std::uniform_int_distribution(0, 99)(random);
         if (kind < 30) {
-            move(form, within(form.Image1->geometry()));
+            move(form, within(form.controls().Image1->geometry()));
         } else if (kind < 45) {
-            press(form, within(form.Image1->geometry()),
+            press(form, within(form.controls().Image1->geometry()),
                   kind % 3 == 0 ? Qt::RightButton : Qt::LeftButton);
         } else if (kind < 65) {
             QWidget* control = any(controls);
@@ -223,11 +195,11 @@ void RandomUseTest::windowAnswersAfterRandomUse() {
     QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
     qInfo("%d events in %d s: %d open dialogs, %d exports, %d export messages", events, seconds,
           watcher.dialogs, watcher.exports, watcher.messages);
-    QVERIFY2(watcher.faults.isEmpty(), qPrintable(watcher.faults.join('\n')));
+    QVERIFY2(watcher.faults().isEmpty(), qPrintable(watcher.faults().join('\n')));
     QVERIFY(activate(form));
-    QTest::mouseClick(form.cmdMargine, Qt::LeftButton);
+    QTest::mouseClick(form.controls().cmdMargine, Qt::LeftButton);
     QVERIFY(form.state().calArmed);
-    QVERIFY(form.lblMsg1[0]->isVisible());
+    QVERIFY(form.controls().lblMsg1[0]->isVisible());
 }
 
 // As QTEST_MAIN, with QtTest's limit on one test function (five minutes unless told) raised

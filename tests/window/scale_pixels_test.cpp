@@ -53,7 +53,8 @@ int lineWidth(const Form1& form) {
 // The picture area in the window's device pixels: those whose centres lie in it.
 QRect pictureArea(const Form1& form) {
     const qreal ratio = ratioOf(form);
-    const QRect logical(form.Image1->mapTo(&form, QPoint(0, 0)), form.Image1->size());
+    const QRect logical(form.controls().Image1->mapTo(&form, QPoint(0, 0)),
+                        form.controls().Image1->size());
     const auto first = [ratio](int at) { return int(std::ceil(at * ratio - 0.5)); };
     return QRect(QPoint(first(logical.left()), first(logical.top())),
                  QPoint(first(logical.right() + 1) - 1, first(logical.bottom() + 1) - 1));
@@ -88,8 +89,8 @@ void pressAt(Form1& form, QPoint device) {
 
 // The picture point of a device pixel's top-left corner, in single-precision twips.
 PicturePoint twipsAt(const Form1& form, QPoint device) {
-    const QPointF logical =
-        QPointF(device) / ratioOf(form) - QPointF(form.Image1->mapTo(&form, QPoint(0, 0)));
+    const QPointF logical = QPointF(device) / ratioOf(form) -
+                            QPointF(form.controls().Image1->mapTo(&form, QPoint(0, 0)));
     return {float(logical.x() * 15), float(logical.y() * 15)};
 }
 
@@ -107,9 +108,9 @@ struct Expected {
 // first few of them named; empty when the window shows exactly that.
 QString mismatch(const Form1& form, const Expected& expected) {
     const QImage shown = shownWindow(form).convertToFormat(QImage::Format_RGB32);
-    const QImage& picture = form.Image1->picture();
+    const QImage& picture = form.controls().Image1->picture();
     const QRect area = pictureArea(form);
-    const QPoint origin = form.Image1->mapTo(&form, QPoint(0, 0));
+    const QPoint origin = form.controls().Image1->mapTo(&form, QPoint(0, 0));
     const qreal ratio = ratioOf(form);
     const int width = lineWidth(form);
     const QRegion outline =
@@ -168,7 +169,7 @@ QRect frameThrough(const Form1& form, QPoint a, QPoint b) {
 std::string readout(const Form1& form, PicturePoint point, Axis axis) {
     // The input only views the separator, so the text must outlive it.
     const std::string separator = QLocale().decimalPoint().toStdString();
-    const MoveInput input{point, AxisKinds{}, form.Image1->area(), separator};
+    const MoveInput input{point, AxisKinds{}, form.controls().Image1->area(), separator};
     for (const Effect& effect : movePointer(form.state(), input)) {
         if (const auto* set = std::get_if<SetReadout>(&effect); set && set->axis == axis) {
             return set->text;
@@ -180,13 +181,13 @@ std::string readout(const Form1& form, PicturePoint point, Axis axis) {
 std::unique_ptr<Form1> formWithPicture() {
     auto form = shownForm();
     if (form) {
-        form->Image1->setPicture(pattern());
+        form->controls().Image1->setPicture(pattern());
     }
     return form;
 }
 
 void calibrateAt(Form1& form, QPoint first, QPoint second) {
-    QTest::mouseClick(form.cmdMargine, Qt::LeftButton);
+    QTest::mouseClick(form.controls().cmdMargine, Qt::LeftButton);
     pressAt(form, first);
     pressAt(form, second);
 }
@@ -219,7 +220,7 @@ void ScalePixelsTest::crosshairLeavesNoTrail() {
     };
     auto form = formWithPicture();
     QVERIFY(form);
-    QTest::mouseClick(form->cmdCollect, Qt::LeftButton);
+    QTest::mouseClick(form->controls().cmdCollect, Qt::LeftButton);
     QStringList failures;
     for (const Case& c : cases) {
         QPoint last;
@@ -264,7 +265,7 @@ void ScalePixelsTest::positionsToTheDevicePixel() {
         if (!wrong.isEmpty()) {
             failures << QString("%1, the frame: %2").arg(c.name, wrong);
         }
-        QTest::mouseClick(form->cmdCollect, Qt::LeftButton);
+        QTest::mouseClick(form->controls().cmdCollect, Qt::LeftButton);
         moveTo(*form, pointer);
         const auto compare = [&](const char* what, auto got, auto want) {
             if (got != want) {
@@ -280,10 +281,11 @@ void ScalePixelsTest::positionsToTheDevicePixel() {
         compare("second corner y", state.cornerY[1], twipsAt(*form, second).y);
         const PicturePoint at = twipsAt(*form, pointer);
         const auto text = [](const QLabel* label) { return label->text().toStdString(); };
-        if (text(form->lblx) != readout(*form, at, Axis::X) ||
-            text(form->lbly) != readout(*form, at, Axis::Y)) {
+        if (text(form->controls().lblx) != readout(*form, at, Axis::X) ||
+            text(form->controls().lbly) != readout(*form, at, Axis::Y)) {
             failures << QString("%1: the readout shows %2 / %3, not %4 / %5")
-                            .arg(c.name, form->lblx->text(), form->lbly->text(),
+                            .arg(c.name, form->controls().lblx->text(),
+                                 form->controls().lbly->text(),
                                  QString::fromStdString(readout(*form, at, Axis::X)),
                                  QString::fromStdString(readout(*form, at, Axis::Y)));
         }

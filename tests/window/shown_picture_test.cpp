@@ -87,10 +87,10 @@ void ShownPictureTest::importedPictureIsShown() {
             QMetaObject::invokeMethod(modal, "reject", Qt::QueuedConnection);
         }
     });
-    QTest::mouseClick(form.cmdImport, Qt::LeftButton);
+    QTest::mouseClick(form.controls().cmdImport, Qt::LeftButton);
     QVERIFY2(untilIdle(form), "the picture was not in within 10 s");
     QCOMPARE(form.statusBar()->currentMessage(), QString());
-    QCOMPARE(form.Image1->size(), picture.size());
+    QCOMPARE(form.controls().Image1->size(), picture.size());
     // What is drawn reaches the window's image once the window has had its paint.
     QTRY_VERIFY_WITH_TIMEOUT(shownAt(form, onPicture(form, {5, 5})) == picture.pixelColor(5, 5),
                              5000);

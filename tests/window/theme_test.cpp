@@ -75,14 +75,18 @@ struct FixedBackgroundCase {
 
 const std::vector<FixedBackgroundCase>& fixedBackgrounds() {
     static const std::vector<FixedBackgroundCase> cases{
-        {"lblx", [](Form1& f) -> QWidget* { return f.lblx; }, colourFromNumber(kLightYellow)},
-        {"lbly", [](Form1& f) -> QWidget* { return f.lbly; }, colourFromNumber(kLightYellow)},
-        {"lblMsg1(0)", [](Form1& f) -> QWidget* { return f.lblMsg1[0]; },
+        {"lblx", [](Form1& f) -> QWidget* { return f.controls().lblx; },
+         colourFromNumber(kLightYellow)},
+        {"lbly", [](Form1& f) -> QWidget* { return f.controls().lbly; },
+         colourFromNumber(kLightYellow)},
+        {"lblMsg1(0)", [](Form1& f) -> QWidget* { return f.controls().lblMsg1[0]; },
          colourFromNumber(kLightRed)},
-        {"lblMsg1(1)", [](Form1& f) -> QWidget* { return f.lblMsg1[1]; },
+        {"lblMsg1(1)", [](Form1& f) -> QWidget* { return f.controls().lblMsg1[1]; },
          colourFromNumber(kLightRed)},
-        {"txtX(2)", [](Form1& f) -> QWidget* { return f.txtX[2]; }, colourFromNumber(kLightGreen)},
-        {"txtY(2)", [](Form1& f) -> QWidget* { return f.txtY[2]; }, colourFromNumber(kLightGreen)},
+        {"txtX(2)", [](Form1& f) -> QWidget* { return f.controls().txtX[2]; },
+         colourFromNumber(kLightGreen)},
+        {"txtY(2)", [](Form1& f) -> QWidget* { return f.controls().txtY[2]; },
+         colourFromNumber(kLightGreen)},
     };
     return cases;
 }
@@ -119,11 +123,11 @@ void ThemeTest::fixedBackgroundsReadInADarkTheme() {
     }
     QTRY_COMPARE(form->clientArea()->palette().color(QPalette::Window), QColor(53, 53, 53));
 
-    form->lblx->setText("-12345.678");
-    form->lbly->setText("0.001");
-    form->txtX[2]->setText("987.654");
-    form->txtY[2]->setText("-3.25");
-    for (QLabel* guide : form->lblMsg1) {
+    form->controls().lblx->setText("-12345.678");
+    form->controls().lbly->setText("0.001");
+    form->controls().txtX[2]->setText("987.654");
+    form->controls().txtY[2]->setText("-3.25");
+    for (QLabel* guide : form->controls().lblMsg1) {
         guide->show();
     }
     QCoreApplication::processEvents();

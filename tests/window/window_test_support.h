@@ -11,12 +11,16 @@
 
 #include <QApplication>
 #include <QBackingStore>
+#include <QDialog>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFileDialog>
 #include <QImage>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QStringList>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -77,12 +81,12 @@ inline void move(Form1& form, QPoint clientPoint) {
 
 // A point of the picture, in its own pixels, as a point of the client area.
 inline QPoint onPicture(const Form1& form, QPoint picturePixel) {
-    return form.Image1->geometry().topLeft() + picturePixel;
+    return form.controls().Image1->geometry().topLeft() + picturePixel;
 }
 
 // Margines, then the two corners at picture pixels (20, 20) and (220, 140).
 inline void calibrate(Form1& form) {
-    QTest::mouseClick(form.cmdMargine, Qt::LeftButton);
+    QTest::mouseClick(form.controls().cmdMargine, Qt::LeftButton);
     press(form, onPicture(form, {20, 20}));
     press(form, onPicture(form, {220, 140}));
 }
@@ -106,6 +110,90 @@ inline void answerNextModal(std::function<void(QWidget*)> answer) {
     });
     timer->start();
 }
+
+// When and how a ModalWatcher answers a modal: at once with a reject unless told.
+struct ModalRules {
+    // Run once as each modal opens.
+    std::function<void(QWidget*)> opened = [](QWidget*) {};
+    // Whether the modal, open for openMs, gets its answer now.
+    std::function<bool(QWidget*, qint64 openMs)> answerNow = [](QWidget*, qint64) { return true; };
+    std::function<void(QWidget*)> answer = [](QWidget* modal) {
+        QMetaObject::invokeMethod(modal, "reject", Qt::QueuedConnection);
+    };
+};
+
+// Watches the modal widgets the window opens, from a timer of its own, which also runs inside
+// each modal's event loop: notes each modal as it opens (a message box by its text, any other
+// by its class), answers it once the test's rule lets it, and notes what no modal may do
+// (two open at once, one still open five seconds after its answer, which it then rejects).
+class ModalWatcher : public QObject {
+public:
+    explicit ModalWatcher(ModalRules rules = {}) : rules_(std::move(rules)) {
+        clock_.start();
+        connect(&poll_, &QTimer::timeout, this, [this] { look(); });
+        poll_.start(10);
+    }
+
+    QStringList seen;
+    qint64 firstAfterMs = -1; // from the watcher's start to the first modal
+    QStringList faults;
+
+private:
+    void fault(const QString& what) {
+        if (!faults.contains(what)) {
+            faults << what;
+        }
+    }
+
+    void look() {
+        int shown = 0;
+        for (const QWidget* widget : QApplication::topLevelWidgets()) {
+            shown += widget->isVisible() && widget->isModal() ? 1 : 0;
+        }
+        if (shown > 1) {
+            fault("two modals at once");
+        }
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr || !modal->isVisible()) {
+            current_ = nullptr;
+            return;
+        }
+        if (modal != current_) {
+            current_ = modal;
+            // The open dialog is one for the life of the window: it may close and open again
+            // between two looks.
+            if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+                connect(
+                    dialog, &QDialog::finished, this, [this] { current_ = nullptr; },
+                    Qt::UniqueConnection);
+            }
+            answered_ = false;
+            open_.start();
+            firstAfterMs = firstAfterMs < 0 ? clock_.elapsed() : firstAfterMs;
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            seen << (box != nullptr ? box->text() : QString(modal->metaObject()->className()));
+            rules_.opened(modal);
+        }
+        if (!answered_ && rules_.answerNow(modal, open_.elapsed())) {
+            answered_ = true;
+            answeredAt_ = open_.elapsed();
+            rules_.answer(modal);
+        } else if (answered_ && open_.elapsed() > answeredAt_ + 5000) {
+            fault(QString("a %1 answered five seconds ago is still open")
+                      .arg(modal->metaObject()->className()));
+            QMetaObject::invokeMethod(modal, "reject", Qt::QueuedConnection);
+            answeredAt_ = open_.elapsed();
+        }
+    }
+
+    ModalRules rules_;
+    QTimer poll_;
+    QElapsedTimer clock_;
+    QWidget* current_ = nullptr;
+    bool answered_ = false;
+    qint64 answeredAt_ = 0;
+    QElapsedTimer open_;
+};
 
 // Types the name into the dialog's own name box and presses Enter there, as the user does.
 inline void typeAndAccept(QFileDialog* dialog, const QString& path) {
@@ -145,7 +233,7 @@ inline void importThroughDialog(Form1& form, const QString& path) {
             QMetaObject::invokeMethod(modal, "reject", Qt::QueuedConnection);
         }
     });
-    QTest::mouseClick(form.cmdImport, Qt::LeftButton);
+    QTest::mouseClick(form.controls().cmdImport, Qt::LeftButton);
     static_cast<void>(untilIdle(form)); // the checks after tell a load that never ended
 }
 

@@ -35,11 +35,11 @@ void type(QLineEdit* box, const QString& text) {
 }
 
 void collectWithRanges(Form1& form) {
-    type(form.txtX[0], "0");
-    type(form.txtX[1], "10");
-    type(form.txtY[0], "0");
-    type(form.txtY[1], "100");
-    QTest::mouseClick(form.cmdCollect, Qt::LeftButton);
+    type(form.controls().txtX[0], "0");
+    type(form.controls().txtX[1], "10");
+    type(form.controls().txtY[0], "0");
+    type(form.controls().txtY[1], "100");
+    QTest::mouseClick(form.controls().cmdCollect, Qt::LeftButton);
 }
 
 struct Crosshair {
@@ -62,12 +62,12 @@ const QString kWholeFrame = "1111";
 const QString kNoFrame = "0000";
 
 void compareCrosshair(const Form1& form, const Crosshair& expected) {
-    QVERIFY(form.Line3->isVisible());
-    QVERIFY(form.Line4->isVisible());
-    QCOMPARE(form.Line3->from(), expected.line3From);
-    QCOMPARE(form.Line3->to(), expected.line3To);
-    QCOMPARE(form.Line4->from(), expected.line4From);
-    QCOMPARE(form.Line4->to(), expected.line4To);
+    QVERIFY(form.controls().Line3->isVisible());
+    QVERIFY(form.controls().Line4->isVisible());
+    QCOMPARE(form.controls().Line3->from(), expected.line3From);
+    QCOMPARE(form.controls().Line3->to(), expected.line3To);
+    QCOMPARE(form.controls().Line4->from(), expected.line4From);
+    QCOMPARE(form.controls().Line4->to(), expected.line4To);
 }
 
 // Records what the picture area is asked to paint.
@@ -101,18 +101,18 @@ void WorkflowTest::wholeRun() {
     auto form = shownForm();
     QVERIFY(form);
 
-    QTest::mouseClick(form->cmdMargine, Qt::LeftButton);
-    QVERIFY(form->lblMsg1[0]->isVisible());
-    QVERIFY(!form->lblMsg1[1]->isVisible());
+    QTest::mouseClick(form->controls().cmdMargine, Qt::LeftButton);
+    QVERIFY(form->controls().lblMsg1[0]->isVisible());
+    QVERIFY(!form->controls().lblMsg1[1]->isVisible());
 
     press(*form, onPicture(*form, {20, 20}));
-    QVERIFY(!form->lblMsg1[0]->isVisible());
-    QVERIFY(form->lblMsg1[1]->isVisible());
+    QVERIFY(!form->controls().lblMsg1[0]->isVisible());
+    QVERIFY(form->controls().lblMsg1[1]->isVisible());
     QCOMPARE(frameCornersShown(*form), kNoFrame);
 
     press(*form, onPicture(*form, {220, 140}));
-    QVERIFY(!form->lblMsg1[0]->isVisible());
-    QVERIFY(!form->lblMsg1[1]->isVisible());
+    QVERIFY(!form->controls().lblMsg1[0]->isVisible());
+    QVERIFY(!form->controls().lblMsg1[1]->isVisible());
     QCOMPARE(form->state().spanX, 3000.0f);
     QCOMPARE(form->state().spanY, 1800.0);
     // The frame between window twips (4500, 420) and (7500, 2220): pixels (300, 28), (500, 148).
@@ -122,7 +122,7 @@ void WorkflowTest::wholeRun() {
 
     collectWithRanges(*form);
     QVERIFY(form->state().collecting);
-    QVERIFY(!form->Line3->isVisible()); // only a move shows the crosshair
+    QVERIFY(!form->controls().Line3->isVisible()); // only a move shows the crosshair
 
     struct MoveCase {
         const char* name;
@@ -154,12 +154,12 @@ void WorkflowTest::wholeRun() {
     };
     for (const MoveCase& c : moves) {
         move(*form, onPicture(*form, c.picturePixel));
-        QCOMPARE_EQ(form->lblx->text(), c.x);
-        QCOMPARE_EQ(form->lbly->text(), c.y);
+        QCOMPARE_EQ(form->controls().lblx->text(), c.x);
+        QCOMPARE_EQ(form->controls().lbly->text(), c.y);
         compareCrosshair(*form, c.crosshair);
         // The lines are the pixels the end points name.
-        QCOMPARE_EQ(form->Line3->geometry(), QRect(280 + c.picturePixel.x(), 8, 1, 689));
-        QCOMPARE_EQ(form->Line4->geometry(), QRect(280, 8 + c.picturePixel.y(), 825, 1));
+        QCOMPARE_EQ(form->controls().Line3->geometry(), QRect(280 + c.picturePixel.x(), 8, 1, 689));
+        QCOMPARE_EQ(form->controls().Line4->geometry(), QRect(280, 8 + c.picturePixel.y(), 825, 1));
     }
 
     struct PressCase {
@@ -178,9 +178,9 @@ void WorkflowTest::wholeRun() {
     for (const PressCase& c : presses) {
         move(*form, onPicture(*form, c.picturePixel));
         press(*form, onPicture(*form, c.picturePixel), c.button, c.keys);
-        QCOMPARE_EQ(form->txtX[2]->text(), c.x);
-        QCOMPARE_EQ(form->txtY[2]->text(), c.y);
-        QCOMPARE_EQ(form->txtX[2]->cursorPosition(), 0); // leading digits in view
+        QCOMPARE_EQ(form->controls().txtX[2]->text(), c.x);
+        QCOMPARE_EQ(form->controls().txtY[2]->text(), c.y);
+        QCOMPARE_EQ(form->controls().txtX[2]->cursorPosition(), 0); // leading digits in view
     }
     QCOMPARE(form->state().pointCount, 3);
     // A double-click is two presses, each one point.
@@ -196,56 +196,57 @@ void WorkflowTest::wholeRun() {
 
     // A logarithmic x axis with the minimum 0 cannot map: the press stores nothing, the
     // value boxes keep the last point and the status line says why.
-    QTest::mouseClick(form->ChkLogx, Qt::LeftButton);
-    QVERIFY(form->ChkLogx->isChecked());
+    QTest::mouseClick(form->controls().ChkLogx, Qt::LeftButton);
+    QVERIFY(form->controls().ChkLogx->isChecked());
     press(*form, onPicture(*form, {120, 65}));
     QCOMPARE(form->state().pointCount, 5);
-    QCOMPARE(form->txtX[2]->text(), QString("10"));
+    QCOMPARE(form->controls().txtX[2]->text(), QString("10"));
     QVERIFY(!form->statusBar()->currentMessage().isEmpty());
-    QTest::mouseClick(form->ChkLogx, Qt::LeftButton);
+    QTest::mouseClick(form->controls().ChkLogx, Qt::LeftButton);
     press(*form, onPicture(*form, {120, 65}));
     QCOMPARE(form->state().pointCount, 6);
     QCOMPARE(form->statusBar()->currentMessage(), QString());
 
     // Margines ends capture and wipes the frame; the crosshair and readout stay put.
     move(*form, onPicture(*form, {70, 80}));
-    QTest::mouseClick(form->cmdMargine, Qt::LeftButton);
+    QTest::mouseClick(form->controls().cmdMargine, Qt::LeftButton);
     QTRY_COMPARE(frameCornersShown(*form), kNoFrame);
     move(*form, onPicture(*form, {300, 300}));
     compareCrosshair(*form, {{5250, 120}, {5250, 10455}, {4200, 1320}, {16575, 1320}});
-    QCOMPARE(form->lblx->text(), QString("2.5"));
-    QCOMPARE(form->lbly->text(), QString("50"));
+    QCOMPARE(form->controls().lblx->text(), QString("2.5"));
+    QCOMPARE(form->controls().lbly->text(), QString("50"));
     QCOMPARE(form->state().pointCount, 6);
 }
 
 void WorkflowTest::pressBeforeCalibrationGivesAHint() {
     auto form = shownForm();
     QVERIFY(form);
-    QTest::mouseClick(form->cmdCollect, Qt::LeftButton);
+    QTest::mouseClick(form->controls().cmdCollect, Qt::LeftButton);
     press(*form, onPicture(*form, {120, 65}));
     QCOMPARE(form->state().pointCount, 0);
-    QCOMPARE(form->txtX[2]->text(), QString());
-    QCOMPARE(form->txtY[2]->text(), QString());
+    QCOMPARE(form->controls().txtX[2]->text(), QString());
+    QCOMPARE(form->controls().txtY[2]->text(), QString());
     QVERIFY(!form->statusBar()->currentMessage().isEmpty());
     // The move still places the crosshair; the readout shows nothing it cannot compute.
     move(*form, onPicture(*form, {120, 65}));
     compareCrosshair(*form, {{6000, 120}, {6000, 10455}, {4200, 1095}, {16575, 1095}});
-    QVERIFY(!form->lblx->text().contains("inf") && !form->lblx->text().contains("nan"));
+    QVERIFY(!form->controls().lblx->text().contains("inf") &&
+            !form->controls().lblx->text().contains("nan"));
 }
 
 void WorkflowTest::pressOnTheSecondGuideMarksTheCorner() {
     auto form = shownForm();
     QVERIFY(form);
-    QTest::mouseClick(form->cmdMargine, Qt::LeftButton);
+    QTest::mouseClick(form->controls().cmdMargine, Qt::LeftButton);
     press(*form, onPicture(*form, {20, 20}));
-    QVERIFY(form->lblMsg1[1]->isVisible());
-    const QPoint onGuide = form->lblMsg1[1]->geometry().center();
+    QVERIFY(form->controls().lblMsg1[1]->isVisible());
+    const QPoint onGuide = form->controls().lblMsg1[1]->geometry().center();
     press(*form, onGuide);
     QCOMPARE(form->state().cornerCount, 2);
-    const QPoint inPicture = onGuide - form->Image1->pos();
+    const QPoint inPicture = onGuide - form->controls().Image1->pos();
     QCOMPARE(form->state().cornerX[1], float(inPicture.x() * 15));
     QCOMPARE(form->state().cornerY[1], float(inPicture.y() * 15));
-    QVERIFY(!form->lblMsg1[1]->isVisible());
+    QVERIFY(!form->controls().lblMsg1[1]->isVisible());
 }
 
 void WorkflowTest::userDecimalSeparator() {
@@ -255,31 +256,31 @@ void WorkflowTest::userDecimalSeparator() {
     calibrate(*form);
     collectWithRanges(*form);
     move(*form, onPicture(*form, {120, 65}));
-    QCOMPARE(form->lbly->text(), QString("62,5"));
+    QCOMPARE(form->controls().lbly->text(), QString("62,5"));
     press(*form, onPicture(*form, {120, 65}));
-    QCOMPARE(form->txtY[2]->text(), QString("62,5"));
+    QCOMPARE(form->controls().txtY[2]->text(), QString("62,5"));
     // A failed export puts the points on the clipboard as the value boxes show them.
     QGuiApplication::clipboard()->clear();
     answerNextModal(
         [](QWidget* modal) { QMetaObject::invokeMethod(modal, "reject", Qt::QueuedConnection); });
-    QTest::mouseClick(form->cmdExport, Qt::LeftButton);
+    QTest::mouseClick(form->controls().cmdExport, Qt::LeftButton);
     QVERIFY(untilIdle(*form));
     QCOMPARE(QGuiApplication::clipboard()->text(),
-             QString("x\ty\n%1\t62,5\n").arg(form->txtX[2]->text()));
+             QString("x\ty\n%1\t62,5\n").arg(form->controls().txtX[2]->text()));
 }
 
 void WorkflowTest::moveRepaintsOnlyTheStrips() {
     auto form = shownForm();
     QImage picture(600, 400, QImage::Format_RGB32);
     picture.fill(Qt::white);
-    form->Image1->setPicture(picture);
+    form->controls().Image1->setPicture(picture);
     calibrate(*form);
     collectWithRanges(*form);
     move(*form, onPicture(*form, {120, 65}));
-    QTRY_VERIFY(form->Line3->isVisible());
+    QTRY_VERIFY(form->controls().Line3->isVisible());
     QTest::qWait(50);
 
-    PaintSpy spy(form->Image1);
+    PaintSpy spy(form->controls().Image1);
     move(*form, onPicture(*form, {130, 70}));
     QTRY_VERIFY(!spy.painted.isEmpty());
     QTest::qWait(50);
@@ -311,10 +312,10 @@ void WorkflowTest::pictureOnePixelPerLogicalPixel() {
           Held{"Grayscale8", QImage::Format_Grayscale8}}) {
         qInfo("held as %s", c.name);
         const QImage held = picture.convertToFormat(c.format);
-        form->Image1->setPicture(held);
-        QCOMPARE(form->Image1->size(), QSize(40, 30));
+        form->controls().Image1->setPicture(held);
+        QCOMPARE(form->controls().Image1->size(), QSize(40, 30));
 
-        const QImage shown = form->Image1->grab().toImage();
+        const QImage shown = form->controls().Image1->grab().toImage();
         const qreal ratio = form->devicePixelRatioF();
         QCOMPARE(shown.size(), (QSizeF(40, 30) * ratio).toSize());
         for (int dy = 0; dy < int(ratio); ++dy) {
@@ -329,8 +330,8 @@ void WorkflowTest::pictureOnePixelPerLogicalPixel() {
 
         // And what the window itself shows, where the picture is painted straight into the
         // window's image rather than through a painter.
-        form->Image1->repaint();
-        const QPoint at = form->Image1->mapTo(form.get(), QPoint(0, 0));
+        form->controls().Image1->repaint();
+        const QPoint at = form->controls().Image1->mapTo(form.get(), QPoint(0, 0));
         const QImage window = form->screen()->grabWindow(form->winId()).toImage();
         for (const QPoint pixel : {QPoint(7, 5), QPoint(39, 29), QPoint(8, 5)}) {
             const QPoint shownAt = ((at + pixel) * ratio);
@@ -338,7 +339,7 @@ void WorkflowTest::pictureOnePixelPerLogicalPixel() {
         }
     }
 
-    QTest::mouseClick(form->cmdMargine, Qt::LeftButton);
+    QTest::mouseClick(form->controls().cmdMargine, Qt::LeftButton);
     press(*form, onPicture(*form, {7, 5}));
     QCOMPARE(form->state().cornerX[0], 105.0f);
     QCOMPARE(form->state().cornerY[0], 75.0f);

@@ -16,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <ostream>
 #include <spawn.h>
@@ -51,8 +53,9 @@ const std::vector<CapturedPoint> kThreePoints = {
     {3.333333432674408, 0.1}, {-2.5e-300, 1.7976931348623157e308}, {5, -123456.78901234567}};
 
 // Runs xdotool on the display the office shows its windows on, as a user's keyboard would
-// reach it.
-void xdotool(const std::vector<std::string>& arguments) {
+// reach it. Its --sync waits have no end of their own: a run that has not ended within the
+// limit is killed, and the test fails naming what it waited for.
+void xdotool(const std::vector<std::string>& arguments, const std::string& awaited) {
     std::vector<char*> argv{const_cast<char*>("xdotool")};
     for (const std::string& argument : arguments) {
         argv.push_back(const_cast<char*>(argument.c_str()));
@@ -62,34 +65,52 @@ void xdotool(const std::vector<std::string>& arguments) {
     if (posix_spawnp(&child, "xdotool", nullptr, nullptr, argv.data(), environ) != 0) {
         throw std::runtime_error("cannot start xdotool");
     }
+    constexpr auto kLimit = 20s;
+    const auto limit = Clock::now() + kLimit;
     int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    pid_t ended = 0;
+    while ((ended = waitpid(child, &status, WNOHANG)) == 0 || (ended < 0 && errno == EINTR)) {
+        if (Clock::now() > limit) {
+            ::kill(child, SIGKILL);
+            while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+            }
+            throw std::runtime_error("waited " + std::to_string(kLimit.count()) + " s for " +
+                                     awaited);
+        }
+        std::this_thread::sleep_for(20ms);
     }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        throw std::runtime_error("xdotool failed");
+    if (ended < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        throw std::runtime_error("xdotool failed while waiting for " + awaited);
     }
 }
 
 // Gives the keyboard to the window of the document with the title, then presses the keys.
+// The office joins the document's title and its own name with " - " (7.4) or an em dash
+// (25.2).
 void typeInto(const std::string& title, const std::vector<std::string>& keys) {
     std::vector<std::string> arguments{"search",      "--sync",
-                                       "--name",      "^" + title + " - LibreOffice Calc$",
+                                       "--name",      "^" + title + " (-|\u2014) LibreOffice Calc$",
                                        "windowfocus", "--sync"};
     arguments.insert(arguments.end(), keys.begin(), keys.end());
-    xdotool(arguments);
+    xdotool(arguments,
+            "the window \"" + title + " - LibreOffice Calc\" to show and take the keyboard");
 }
 
-// Polls the office through one client until the condition holds; false on timeout.
-template <typename Condition> bool waitFor(const std::string& pipe, Condition condition) {
+// Polls the office through one client until the condition holds; on timeout a failure that
+// names what was awaited.
+template <typename Condition>
+::testing::AssertionResult waitFor(const std::string& pipe, const std::string& awaited,
+                                   Condition condition) {
     OfficeClient client(pipe);
-    const auto limit = Clock::now() + 20s;
+    constexpr auto kLimit = 20s;
+    const auto limit = Clock::now() + kLimit;
     while (Clock::now() < limit) {
         if (condition(client)) {
-            return true;
+            return ::testing::AssertionSuccess();
         }
         std::this_thread::sleep_for(50ms);
     }
-    return false;
+    return ::testing::AssertionFailure() << "waited " << kLimit.count() << " s for " << awaited;
 }
 
 // An office with windows on a display of its own, showing its first spreadsheet.
@@ -98,7 +119,7 @@ struct WindowedOffice {
         : office(pipe, {.acceptPipe = true, .display = &display}),
           settings(exportSettingsFor(pipe)) {
         // The office with windows takes a while to show its first spreadsheet.
-        shown = waitFor(pipe, [](OfficeClient& client) {
+        shown = waitFor(pipe, "the office's first spreadsheet", [](OfficeClient& client) {
             try {
                 return client.currentSheet().is();
             } catch (const css::uno::Exception&) {
@@ -111,7 +132,7 @@ struct WindowedOffice {
     bool displaySet = setenv("DISPLAY", display.name().c_str(), 1) == 0;
     Office office;
     ExportSettings settings;
-    bool shown = false;
+    ::testing::AssertionResult shown = ::testing::AssertionFailure();
 };
 
 TEST(StartCenter, OnlyTheStartCenterIsNoSpreadsheet) {
@@ -125,10 +146,12 @@ TEST(StartCenter, OnlyTheStartCenterIsNoSpreadsheet) {
     }
     // The user closes the last window; the office stays with its Start Center.
     typeInto(title, {"key", "ctrl+w"});
-    ASSERT_TRUE(waitFor(pipe, [](OfficeClient& client) {
-        const auto current = client.desktop()->getCurrentComponent();
-        return current.is() && !Reference<css::frame::XModel>(current, css::uno::UNO_QUERY).is();
-    }));
+    ASSERT_TRUE(waitFor(
+        pipe, "the Start Center as the office's current component", [](OfficeClient& client) {
+            const auto current = client.desktop()->getCurrentComponent();
+            return current.is() &&
+                   !Reference<css::frame::XModel>(current, css::uno::UNO_QUERY).is();
+        }));
     EXPECT_EQ(exportToActiveSheet(windowed.settings, kThreePoints).outcome,
               ExportOutcome::NoSpreadsheet);
 }
@@ -163,7 +186,7 @@ TEST(ChartEdit, RefusedNamingTheChartUntilTheUserLeavesIt) {
     // A double click in the middle of the chart, wherever the toolbars leave the sheet.
     typeInto(title, {"mousemove", "--window", "%1", "300", "350", "click", "--repeat", "2",
                      "--delay", "100", "1"});
-    ASSERT_TRUE(waitFor(pipe, chartInFront));
+    ASSERT_TRUE(waitFor(pipe, "the chart's edit after the double click", chartInFront));
 
     const auto refused = exportToActiveSheet(windowed.settings, kThreePoints);
     EXPECT_EQ(refused.outcome, ExportOutcome::ChartEditOpen);
@@ -173,7 +196,8 @@ TEST(ChartEdit, RefusedNamingTheChartUntilTheUserLeavesIt) {
         ASSERT_TRUE(chartInFront(client));
     }
     typeInto(title, {"key", "--delay", "300", "Escape", "Escape"});
-    ASSERT_TRUE(waitFor(pipe, [&](OfficeClient& client) { return !chartInFront(client); }));
+    ASSERT_TRUE(waitFor(pipe, "the chart's edit to end after Esc",
+                        [&](OfficeClient& client) { return !chartInFront(client); }));
     EXPECT_EQ(exportToActiveSheet(windowed.settings, kThreePoints).outcome, ExportOutcome::Written);
 }
 
@@ -206,15 +230,18 @@ TEST(OpenCellEdit, RefusedWhereTheExportWritesAndNothingIsLostWhenTheEditIsCommi
             client.selectCell(row, column);
         }
         typeInto(title, {"type", "777"});
-        ASSERT_TRUE(waitFor(pipe, [](OfficeClient& client) { return client.cellEditOpen(); }));
+        ASSERT_TRUE(waitFor(pipe, "a cell edit open after typing",
+                            [](OfficeClient& client) { return client.cellEditOpen(); }));
 
         EXPECT_EQ(exportToActiveSheet(settings, kThreePoints).outcome, expected);
 
         typeInto(title, {"key", "Return"});
         // Captured by copy: clang before 16 cannot capture a structured binding.
-        ASSERT_TRUE(waitFor(pipe, [row = row, column = column](OfficeClient& client) {
-            return OfficeClient::read(client.currentSheet(), row, column) == CellContent(777.0);
-        }));
+        ASSERT_TRUE(waitFor(pipe, "the typed 777 committed by Enter",
+                            [row = row, column = column](OfficeClient& client) {
+                                return OfficeClient::read(client.currentSheet(), row, column) ==
+                                       CellContent(777.0);
+                            }));
         {
             OfficeClient client(pipe);
             const auto sheet = client.currentSheet();

@@ -25,6 +25,9 @@ target_compile_definitions(quillmark_test_offices INTERFACE
     QUILLMARK_OFFICE_GUARD="$<TARGET_FILE:office_guard>"
     QUILLMARK_OFFICE_PROGRAM="${QUILLMARK_OFFICE_PROGRAM}")
 add_dependencies(quillmark_test_offices office_guard)
+# The fixture reads the offices' accessibility trees as the export does, in either version's form.
+target_sources(quillmark_test_offices INTERFACE
+    ${PROJECT_SOURCE_DIR}/exchange/office/accessible_children.cpp)
 set(QUILLMARK_TEST_OFFICE_PROPERTIES
     ENVIRONMENT QUILLMARK_TEST_OFFICES=${QUILLMARK_TEST_OFFICES}
     FIXTURES_REQUIRED test_offices)

@@ -3,6 +3,7 @@
 
 #include "office_fixture.h"
 
+#include "accessible_children.h"
 #include "process_listing.h"
 #include "spreadsheet_export.h"
 #include "unix_socket.h"
@@ -37,6 +38,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -295,6 +297,23 @@ Office::Office(std::string pipeName, OfficeStart start) : pipe_(std::move(pipeNa
         // An office installed outside /usr as well.
         arguments.insert(arguments.end(),
                          {"--ro-bind", program.parent_path(), program.parent_path()});
+    }
+    if (const char* other = std::getenv("QUILLMARK_TEST_OFFICE_ROOT");
+        other != nullptr && *other != '\0' && start.sandbox == Sandbox::None) {
+        // The office of another system's root (a newer LibreOffice than the one this build
+        // was made with, at the same place there), in a mount namespace of its own: the
+        // machine's /tmp, where its pipes and the test's display are, and the profile folder
+        // at its own path.
+        arguments.insert(arguments.end(), {"unshare", "-m", "/bin/sh", "-c",
+                                           "root=$1 profiles=$2; shift 2; "
+                                           "mount --bind \"$root\" \"$root\" && "
+                                           "mount -t proc proc \"$root/proc\" && "
+                                           "mount --rbind /dev \"$root/dev\" && "
+                                           "mount --bind /tmp \"$root/tmp\" && "
+                                           "mkdir -p \"$root$profiles\" && "
+                                           "mount --bind \"$profiles\" \"$root$profiles\" && "
+                                           "exec chroot \"$root\" \"$@\"",
+                                           "sh", other, root.string()});
     }
     if (start.sandbox != Sandbox::None) {
         // Only the profile is the sandbox's to write, and it serves as its home too.
@@ -613,13 +632,19 @@ bool OfficeClient::cellEditOpen() const {
     const Reference<css::frame::XModel> model(desktop_->getCurrentComponent(), UNO_QUERY_THROW);
     const Reference<a11y::XAccessible> window(
         model->getCurrentController()->getFrame()->getComponentWindow(), UNO_QUERY_THROW);
+    // The child count's form differs between office versions.
+    const AccessibleChildren children(context_);
     std::vector<Reference<a11y::XAccessibleContext>> level{window->getAccessibleContext()};
     for (int depth = 0; depth < 5 && !level.empty(); ++depth) {
         std::vector<Reference<a11y::XAccessibleContext>> next;
         for (const auto& node : level) {
-            const sal_Int32 count = node->getAccessibleChildCount();
-            for (sal_Int32 k = 0; k < count && count <= 64; ++k) {
-                const auto child = node->getAccessibleChild(k)->getAccessibleContext();
+            const std::int64_t count = children.count(node);
+            for (std::int64_t k = 0; k < count && count <= 64; ++k) {
+                const auto found = children.child(node, k);
+                if (!found.is()) {
+                    continue;
+                }
+                const auto child = found->getAccessibleContext();
                 if (node->getAccessibleRole() == a11y::AccessibleRole::DOCUMENT_SPREADSHEET &&
                     child->getAccessibleRole() == a11y::AccessibleRole::TEXT_FRAME) {
                     return true;

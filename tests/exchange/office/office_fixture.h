@@ -77,8 +77,11 @@ struct OfficeStart {
     Sandbox sandbox = Sandbox::None;
 };
 
-// soffice with a profile of its own, accepting on the given pipe. The office and its helper
-// processes share one process group, so that signals reach all of them. The office ends with
+// soffice with a profile of its own, accepting on the given pipe; with
+// QUILLMARK_TEST_OFFICE_ROOT naming another system root, and no sandbox asked for, the soffice
+// at the same path in that root (an office of another version), sharing this machine's /tmp.
+// The office and its helper processes share one process group, so that signals reach all of
+// them. The office ends with
 // this object or with the process that made it, however that ends: then nothing of it stays,
 // no process, no socket and no profile.
 class Office {

@@ -83,26 +83,31 @@ pid_t shown(const Office& office) {
 // The user brings the office's spreadsheet window to the front and clicks into it; --sync waits
 // for the window manager, bounded in case it never acts.
 void click(pid_t office) {
-    run({"timeout",
-         "20",
-         "xdotool",
-         "search",
-         "--all",
-         "--onlyvisible",
-         "--pid",
-         std::to_string(office),
-         "--class",
-         "libreoffice-calc",
-         "windowactivate",
-         "--sync",
-         "%1",
-         "mousemove",
-         "--window",
-         "%1",
-         "400",
-         "400",
-         "click",
-         "1"});
+    const int status = run({"timeout",
+                            "20",
+                            "xdotool",
+                            "search",
+                            "--all",
+                            "--onlyvisible",
+                            "--pid",
+                            std::to_string(office),
+                            "--class",
+                            "libreoffice-calc",
+                            "windowactivate",
+                            "--sync",
+                            "%1",
+                            "mousemove",
+                            "--window",
+                            "%1",
+                            "400",
+                            "400",
+                            "click",
+                            "1"});
+    EXPECT_EQ(status, 0) << (status == 124 ? "waited 20 s for the window manager to bring to the "
+                                             "front the spreadsheet window of office "
+                                           : "xdotool could not click into the spreadsheet "
+                                             "window of office ")
+                         << office;
     std::this_thread::sleep_for(500ms);
 }
 
@@ -138,15 +143,15 @@ TEST(SeveralOffices, TheExportGoesToTheOfficeClickedLast) {
     const auto pipe = uniquePipeName("several");
     PrivateDisplay display;
     WindowManager manager(display);
-    ASSERT_GT(manager.pid, 0);
+    ASSERT_GT(manager.pid, 0) << "openbox did not start";
     // Each office accepts a pipe of the test's own too, for reading back whichever the export
     // chose.
     const std::vector<std::string> own{uniquePipeName("first"), uniquePipeName("second")};
     Office first(own[0], {.display = &display});
     Office second(own[1], {.display = &display});
     const std::vector<pid_t> pids{shown(first), shown(second)};
-    ASSERT_GT(pids[0], 0);
-    ASSERT_GT(pids[1], 0);
+    ASSERT_GT(pids[0], 0) << "waited 90 s for the first office's spreadsheet window";
+    ASSERT_GT(pids[1], 0) << "waited 90 s for the second office's spreadsheet window";
     const auto settings = settingsFor(pipe, first, second);
 
     // In this order: after the first row each office already holds a pipe of an earlier
@@ -184,7 +189,7 @@ TEST(SeveralOffices, AHeadlessOfficeStartedFirstIsPassedOverAndTwoHeadlessOnesAr
     WindowManager manager(display);
     const auto windowedPipe = uniquePipeName("user");
     Office windowed(windowedPipe, {.display = &display});
-    ASSERT_GT(shown(windowed), 0);
+    ASSERT_GT(shown(windowed), 0) << "waited 90 s for the office's spreadsheet window";
 
     ASSERT_EQ(exportOnceReady(settingsFor(pipe, headless, windowed)), ExportOutcome::Written);
     EXPECT_EQ(takeFirstCell(headlessPipe), CellContent(Empty{}));
