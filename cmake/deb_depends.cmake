@@ -7,6 +7,9 @@
 # version. The UNO libraries' symbols files add "libstdc++6 (>= 4.1.1)" to the C++ library's
 # own minimum; dpkg-shlibdeps 1.21 (Debian 12) folds the two, 1.22 (Debian 13) lists both,
 # which lintian rejects (package-depends-on-multiple-libstdc-versions).
+if(NOT CPACK_GENERATOR STREQUAL "DEB")
+    return() # only a Debian package has a Depends field
+endif()
 find_program(QUILLMARK_DPKG_SHLIBDEPS dpkg-shlibdeps REQUIRED)
 find_program(QUILLMARK_DPKG dpkg REQUIRED)
 
