@@ -46,14 +46,19 @@ class ShownPictureTest : public QObject {
 
 private slots:
     void initTestCase();
+    void init();
     void importedPictureIsShown();
 };
 
 void ShownPictureTest::initTestCase() {
+    joinDesktop(*qApp);
+}
+
+// Qt Test forgets the warnings to fail on at the end of each test function.
+void ShownPictureTest::init() {
     if (QGuiApplication::platformName() != "offscreen") {
         QTest::failOnWarning(QRegularExpression(".*"));
     }
-    joinDesktop(*qApp);
 }
 
 void ShownPictureTest::importedPictureIsShown() {
