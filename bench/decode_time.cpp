@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright (C) 2026 The Quillmark developers
 
-// Times one picture file three ways, best of several runs each: Qt's own reader as the
-// program used it before, the program's loader, and the completeness check on its own.
-// Prints: qt-reader-ms loader-ms check-ms bytes-per-pixel-held
+// Times one picture file several ways, best of several runs each: Qt's own reader as the
+// program used it before, the program's loader handing over the rows a window of 1080 rows
+// shows first (to those rows, and to the whole picture), and the completeness check on its
+// own. Prints: qt-reader-ms loader-first-rows-ms loader-whole-ms check-ms bytes-per-pixel-held
 //
 //   decode_time FILE [RUNS]
 
 #include "picture_completeness.h"
+#include "picture_file.h"
 #include "picture_import.h"
 
 #include <QElapsedTimer>
@@ -17,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fcntl.h>
 #include <functional>
 #include <limits>
 
@@ -54,8 +57,16 @@ int main(int argc, char* argv[]) {
         }
     });
     double bytesPerPixel = 0;
-    const double loader = bestMs(runs, [&] {
-        const quillmark::PictureLoad load = quillmark::loadPicture(name);
+    double first = std::numeric_limits<double>::max();
+    const double whole = bestMs(runs, [&] {
+        QElapsedTimer clock;
+        clock.start();
+        quillmark::PictureLoadProgress progress;
+        progress.firstRows = 1080;
+        double firstMs = -1;
+        progress.firstPart = [&](const QImage&) { firstMs = clock.nsecsElapsed() / 1e6; };
+        const quillmark::PictureLoad load = quillmark::loadPicture(name, progress);
+        first = std::min(first, firstMs < 0 ? clock.nsecsElapsed() / 1e6 : firstMs);
         if (const auto* image = std::get_if<QImage>(&load)) {
             bytesPerPixel =
                 double(image->sizeInBytes()) / (double(image->width()) * image->height());
@@ -66,11 +77,12 @@ int main(int argc, char* argv[]) {
     });
     const QByteArray format = QImageReader::imageFormat(name);
     const double check = bestMs(runs, [&] {
-        QFile file(name);
-        if (file.open(QIODevice::ReadOnly)) {
+        const int descriptor = ::open(QFile::encodeName(name).constData(), O_RDONLY | O_CLOEXEC);
+        if (descriptor >= 0) {
+            const quillmark::PictureFile file(descriptor);
             static_cast<void>(quillmark::pictureFileIsComplete(file, format));
         }
     });
-    std::printf("%.1f %.1f %.2f %.2f\n", qt, loader, check, bytesPerPixel);
+    std::printf("%.1f %.1f %.1f %.2f %.2f\n", qt, first, whole, check, bytesPerPixel);
     return 0;
 }

@@ -8,8 +8,16 @@
 //
 //   driver start  RUNS PROGRAM...                 median and best ms, start to mapped window
 //   driver moves  PICTURE|- PROGRAM...            CPU microseconds per move (- : no set-up)
-//   driver load   PICTURE PROGRAM...              ms to pixels, longest stall, peak RSS
+//   driver load   PICTURE PROGRAM...              ms to first pixels, longest stall, RSS
+//                                                 before, peak and held, ms to the whole
+//                                                 picture
 //   driver idle   PICTURE PROGRAM...              CPU ms per second, idle after the load
+//   driver lag    PICTURE SCALE PROGRAM...        ms from the last move to both crosshair
+//                                                 lines on the screen: median, the longest,
+//                                                 and the trials over one refresh of 60 Hz
+//   driver peer   PICTURE PROGRAM...              ms from the start of a program given the
+//                                                 picture as its last argument to its
+//                                                 picture shown, and its peak RSS
 //
 // PROGRAM is either the program itself or a floor program; with a PICTURE the driver loads
 // it through the open dialog and starts capture first, with the window's own access keys.
@@ -26,12 +34,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -59,6 +71,7 @@ struct Program {
     Window window = 0;
     int originX = 0; // the window's client area on the root window
     int originY = 0;
+    double scale = 1; // device pixels to the logical one, as the program was started with
 };
 
 class X {
@@ -183,6 +196,23 @@ public:
         const unsigned long value = XGetPixel(image, 0, 0) & 0xFFFFFF;
         XDestroyImage(image);
         return value;
+    }
+
+    // The pixels of a rectangle of the window, row by row.
+    std::vector<unsigned long> pixels(Window window, int x, int y, int width, int height) {
+        std::vector<unsigned long> values;
+        XImage* image = XGetImage(display_, window, x, y, unsigned(width), unsigned(height),
+                                  AllPlanes, ZPixmap);
+        if (image == nullptr) {
+            return values;
+        }
+        for (int row = 0; row < height; ++row) {
+            for (int column = 0; column < width; ++column) {
+                values.push_back(XGetPixel(image, column, row) & 0xFFFFFF);
+            }
+        }
+        XDestroyImage(image);
+        return values;
     }
 
     // Sends the window manager's ping that the toolkit answers from its event loop; returns
@@ -315,7 +345,85 @@ long statusKb(pid_t pid, const char* field) {
     return 0;
 }
 
-// Where the picture's pixel (10, 10) lies in the window: the picture area's top-left corner
+// The time on the CPU of each thread of the process, in nanoseconds.
+std::map<int, long long> threadRuntimes(pid_t pid) {
+    std::map<int, long long> runtimes;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR* dir = opendir(tasks.c_str());
+    if (dir == nullptr) {
+        return runtimes;
+    }
+    while (const dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] == '.') {
+            continue;
+        }
+        std::ifstream stat(tasks + "/" + entry->d_name + "/schedstat");
+        long long ns = 0;
+        if (stat >> ns) {
+            runtimes[std::atoi(entry->d_name)] = ns;
+        }
+    }
+    closedir(dir);
+    return runtimes;
+}
+
+// The start of the first 30 ms in which the process used less than a tenth of one CPU: the
+// end of a load that goes on behind the window's first pixels, seen from outside. Later
+// work of the window (the open dialog's look at its folder) does not count.
+Clock::time_point firstQuiet(pid_t pid, double timeoutMs) {
+    constexpr int kPolls = 10; // 3 ms apart
+    constexpr long long kMostNs = 3000000;
+    const auto start = Clock::now();
+    std::vector<std::pair<Clock::time_point, long long>> window; // when, ns run since before
+    std::map<int, long long> before = threadRuntimes(pid);
+    while (msSince(start) < timeoutMs) {
+        const auto polled = Clock::now();
+        sleepMs(3);
+        const std::map<int, long long> now = threadRuntimes(pid);
+        long long ran = 0;
+        for (const auto& [thread, ns] : now) {
+            const auto was = before.find(thread);
+            ran += was == before.end() ? 0 : ns - was->second;
+        }
+        before = now;
+        window.emplace_back(polled, ran);
+        if (window.size() > kPolls) {
+            window.erase(window.begin());
+        }
+        long long total = 0;
+        for (const auto& poll : window) {
+            total += poll.second;
+        }
+        if (window.size() == kPolls && total < kMostNs) {
+            return window.front().first;
+        }
+    }
+    return Clock::now();
+}
+
+// Until the process has used no CPU worth naming for quietMs: the start of a program that
+// takes its picture on the command line and shows it, seen from outside.
+Clock::time_point lastBusy(pid_t pid, double quietMs, double timeoutMs) {
+    const auto start = Clock::now();
+    Clock::time_point busy = start;
+    std::map<int, long long> before = threadRuntimes(pid);
+    while (msSince(busy) < quietMs && msSince(start) < timeoutMs) {
+        sleepMs(3);
+        const std::map<int, long long> now = threadRuntimes(pid);
+        long long ran = 0;
+        for (const auto& [thread, ns] : now) {
+            const auto was = before.find(thread);
+            ran += ns - (was == before.end() ? 0 : was->second);
+        }
+        if (ran > 500000) {
+            busy = Clock::now();
+        }
+        before = now;
+    }
+    return busy;
+}
+
+// Where the picture lies in the window: the picture area's top-left corner
 // is at (280, 8) of the client area.
 constexpr int kPictureLeft = 280;
 constexpr int kPictureTop = 8;
@@ -323,12 +431,18 @@ constexpr int kPictureTop = 8;
 struct Loaded {
     double ms = 0;
     double longestStallMs = 0;
+    double wholeMs = 0;
 };
 
 // Opens the dialog with Alt+I, types the name, presses Return and waits for the picture's
 // pixels; the clock starts at the Return that closes the dialog.
 Loaded loadThroughDialog(X& x, Program& program, const std::string& picture) {
-    const unsigned long empty = x.pixel(program.window, kPictureLeft + 10, kPictureTop + 10);
+    // The empty picture area is one colour; a picture differs from it somewhere in its corner,
+    // even a white page with its noise.
+    const int left = static_cast<int>(std::lround(kPictureLeft * program.scale));
+    const int top = static_cast<int>(std::lround(kPictureTop * program.scale));
+    const auto corner = [&] { return x.pixels(program.window, left, top, 64, 64); };
+    const std::vector<unsigned long> empty = corner();
     x.key(XK_i, true);
     const Window dialog = x.waitMapped(10000);
     if (dialog == 0) {
@@ -352,13 +466,17 @@ Loaded loadThroughDialog(X& x, Program& program, const std::string& picture) {
             fail("the dialog did not take the name");
         }
     }
-    while (x.pixel(program.window, kPictureLeft + 10, kPictureTop + 10) == empty) {
+    while (corner() == empty) {
         loaded.longestStallMs = std::max(loaded.longestStallMs, x.ping(program.window, 30000));
         if (msSince(returned) > 60000) {
             fail("the picture never showed");
         }
     }
     loaded.ms = msSince(returned);
+    loaded.wholeMs =
+        std::chrono::duration<double, std::milli>(firstQuiet(program.pid, 60000) - returned)
+            .count();
+    loaded.wholeMs = std::max(loaded.wholeMs, loaded.ms);
     return loaded;
 }
 
@@ -456,8 +574,93 @@ int loadCommand(const std::string& picture, char** argv) {
     const long peak = statusKb(program.pid, "VmHWM:");
     const long held = statusKb(program.pid, "VmRSS:");
     finish(program);
-    std::printf("%.1f %.1f %.1f %.1f %.1f\n", loaded.ms, loaded.longestStallMs, rssBefore / 1024.0,
-                peak / 1024.0, held / 1024.0);
+    std::printf("%.1f %.1f %.1f %.1f %.1f %.1f\n", loaded.ms, loaded.longestStallMs,
+                rssBefore / 1024.0, peak / 1024.0, held / 1024.0, loaded.wholeMs);
+    return 0;
+}
+
+// A program that takes the picture on its command line and shows it as it starts: from its
+// start to the end of its work, once its window is up.
+int peerCommand(const std::string& picture, char** argv) {
+    X x;
+    std::vector<char*> args;
+    for (char** arg = argv; *arg != nullptr; ++arg) {
+        args.push_back(*arg);
+    }
+    args.push_back(const_cast<char*>(picture.c_str()));
+    args.push_back(nullptr);
+    x.drain();
+    Program program;
+    const auto begin = Clock::now();
+    program.pid = launch(args.data());
+    if (x.waitMapped(30000) == 0) {
+        finish(program);
+        fail(std::string("no window from ") + argv[0]);
+    }
+    const double ms =
+        std::chrono::duration<double, std::milli>(lastBusy(program.pid, 400, 60000) - begin)
+            .count();
+    const long peak = statusKb(program.pid, "VmHWM:");
+    finish(program);
+    std::printf("%.1f %.1f\n", ms, peak / 1024.0);
+    return 0;
+}
+
+// The time from the last pointer move of a burst to both crosshair lines through the pointer
+// on the screen, as the X server has them: the window run at SCALE (QT_SCALE_FACTOR, which the
+// caller sets), so that the pointer and the screen are in device pixels.
+int lagCommand(const std::string& picture, double scale, char** argv) {
+    X x;
+    Program program = start(x, argv);
+    program.scale = scale;
+    loadThroughDialog(x, program, picture);
+    sleepMs(300);
+    const auto device = [scale](int logical) {
+        return static_cast<int>(std::lround(logical * scale));
+    };
+    const int left = program.originX + device(kPictureLeft);
+    const int top = program.originY + device(kPictureTop);
+    x.key(XK_m, true);
+    sleepMs(100);
+    x.click(left + device(20), top + device(20));
+    x.click(left + device(700), top + device(600));
+    x.key(XK_c, true);
+    sleepMs(100);
+    waitIdle(program.pid);
+    constexpr unsigned long kPurple = 0xC000C0;
+    constexpr int kTrials = 30;
+    constexpr double kRefreshMs = 1000.0 / 60;
+    std::vector<double> lags;
+    for (int trial = 0; trial < kTrials; ++trial) {
+        // A burst of moves 4 ms apart, as a mouse reports them, then the last one after a
+        // pause that differs from trial to trial, so that the trials meet the window's
+        // refreshes at every phase.
+        const int x0 = device(60) + (trial * 97) % device(500);
+        const int y0 = device(60) + (trial * 61) % device(400);
+        for (int i = 10; i > 0; --i) {
+            x.moveTo(left + x0 - 3 * i, top + y0 - 2 * i);
+            sleepMs(4);
+        }
+        sleepMs((trial * 7) % 17);
+        const int px = left + x0;
+        const int py = top + y0;
+        x.moveTo(px, py);
+        const auto moved = Clock::now();
+        // Away from the pointer on each line, where no earlier line of the burst passed.
+        while (x.pixel(DefaultRootWindow(x.display()), px, py + device(40)) != kPurple ||
+               x.pixel(DefaultRootWindow(x.display()), px + device(40), py) != kPurple) {
+            if (msSince(moved) > 2000) {
+                fail("the crosshair never reached the pointer");
+            }
+        }
+        lags.push_back(msSince(moved));
+        sleepMs(60);
+    }
+    finish(program);
+    const auto over =
+        std::count_if(lags.begin(), lags.end(), [](double ms) { return ms > kRefreshMs; });
+    std::sort(lags.begin(), lags.end());
+    std::printf("%.1f %.1f %d\n", lags[lags.size() / 2], lags.back(), static_cast<int>(over));
     return 0;
 }
 
@@ -481,6 +684,12 @@ int main(int argc, char** argv) {
     }
     if (command == "load") {
         return loadCommand(argv[2], argv + 3);
+    }
+    if (command == "lag" && argc >= 5) {
+        return lagCommand(argv[2], std::atof(argv[3]), argv + 4);
+    }
+    if (command == "peer") {
+        return peerCommand(argv[2], argv + 3);
     }
     fail("unknown command " + command);
 }

@@ -6,12 +6,15 @@
 // tracking and one label) get the same moves through Qt's own input path, each followed by
 // the paint and the flush it causes. The moves come back to back, so the window's pacing of
 // its paints to the screen's refresh is taken out: every move is painted, as on a screen
-// that refreshes at each move.
+// that refreshes at each move. A second floor, the painted-move floor, makes the same
+// visible change as the window with the least work a Qt widget does for it.
 //
-//   move_cost PICTURE [MOVES] [ROUNDS]     prints "window floor ratio" in µs per move
+//   move_cost PICTURE [MOVES] [ROUNDS]
+//       prints "window pointer-floor ratio painted-floor ratio" in µs per move
 
 #include "form1.h"
 #include "frame_pacer.h"
+#include "paint_floor.h"
 #include "picture_box.h"
 #include "picture_import.h"
 #include "pointer_floor.h"
@@ -96,12 +99,27 @@ int main(int argc, char* argv[]) {
         return 2;
     }
 
-    std::vector<double> window, bare;
+    // The part of the window where the picture shows, the rest cut off at the client area's
+    // edge.
+    const QRect clientArea(form.clientArea()->mapTo(&form, QPoint(0, 0)),
+                           form.clientArea()->size());
+    const QRect shown = QRect(picture, form.controls().Image1->size()) & clientArea;
+    PaintFloor painted(form.controls().Image1->picture(), shown);
+    painted.resize(form.size());
+    painted.move(form.pos());
+    painted.show();
+    if (!QTest::qWaitForWindowExposed(&painted)) {
+        std::fprintf(stderr, "move_cost: the painted-move floor never showed\n");
+        return 2;
+    }
+
+    std::vector<double> window, bare, least;
     for (int round = 0; round < rounds; ++round) {
         window.push_back(perMove(form, picture, moves));
         bare.push_back(perMove(floor, QPoint(0, 0), moves));
+        least.push_back(perMove(painted, picture, moves));
     }
-    const double w = median(window), f = median(bare);
-    std::printf("%.1f %.1f %.2f\n", w, f, w / f);
+    const double w = median(window), f = median(bare), l = median(least);
+    std::printf("%.1f %.1f %.2f %.1f %.2f\n", w, f, w / f, l, w / l);
     return 0;
 }

@@ -4,8 +4,9 @@
 
 # Measures the program against the floor programs, side by side in one run, under its own
 # Xvfb: CPU per pointer move during capture, start to mapped window, picture decode and load
-# times, the longest stall of the window during a load, memory, and the export against a local
-# office. Prints one table.
+# times (to the first pixels and to the whole picture, against the decoders alone and against
+# g3data, a peer digitizer), the longest stall of the window during a load, memory, and the
+# export against a local office. Prints one table.
 #
 #   bash bench/run.sh            (BENCH_DISPLAY=:N picks the display, BENCH_ROUNDS the rounds
 #                                 of the loads, BENCH_MOVE_ROUNDS those of moves and start-up)
@@ -18,7 +19,7 @@ bash "$top/scripts/ensure-packages.sh" "$top/bench/packages.txt"
 build="$top/build"
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMARK_BENCH=ON >/dev/null
 cmake --build "$build" -j "${BENCH_JOBS:-$(nproc)}" --target quillmark floor_window driver decode_time \
-    make_pictures move_cost export_cost >/dev/null
+    decode_floor make_pictures move_cost export_cost >/dev/null
 app="$build/app/quillmark"
 floor="$build/bench/floor_window"
 driver="$build/bench/driver"
@@ -31,13 +32,15 @@ pictures=${QUILLMARK_BENCH_PICTURES:-/tmp/quillmark-bench}
 mkdir -p "$pictures"
 declare -A kinds=(
     [chart-1000x700.png]="1000 700 colour"
+    [a4-4960x7016-grey.jpg]="4960 7016 grey"
+    [a4-4960x7016-colour.jpg]="4960 7016 colour"
     [photo-6000x4000.jpg]="6000 4000 colour"
     [photo-12000x9000.jpg]="12000 9000 colour"
-    [photo-12000x9000.png]="12000 9000 colour"
     [page-7016x9921-grey.jpg]="7016 9921 grey"
+    [photo-12000x9000.png]="12000 9000 colour"
 )
-order=(chart-1000x700.png photo-6000x4000.jpg photo-12000x9000.jpg photo-12000x9000.png
-       page-7016x9921-grey.jpg)
+order=(chart-1000x700.png a4-4960x7016-grey.jpg a4-4960x7016-colour.jpg photo-6000x4000.jpg
+       photo-12000x9000.jpg page-7016x9921-grey.jpg photo-12000x9000.png)
 quick=${BENCH_QUICK:-}
 [[ -n "$quick" ]] && order=(chart-1000x700.png)
 for name in "${order[@]}"; do
@@ -94,13 +97,30 @@ f=$(printf '%s\n' "${floor_moves[@]}" | median)
 row "CPU per pointer move during capture (µs)" "$a" "$f (mouse tracking, one label)" "$(ratio "$a" "$f")"
 
 # The same moves back to back inside one process, the window's pacing of its paints to the
-# screen's refresh taken out: what one painted move costs.
-read -r a f _ <<<"$("$build/bench/move_cost" "$pictures/chart-1000x700.png" 2000 "$move_rounds")"
-row "CPU per painted move, every move painted, inside one process (µs)" "$a" "$f (the same floor widget)" "$(ratio "$a" "$f")"
-# The same on a screen of 1.5 device pixels to the logical one, the floor at that scale too:
-# the picture, the crosshair and the frame are then placed on device pixels of their own.
-read -r a f _ <<<"$(QT_SCALE_FACTOR=1.5 "$build/bench/move_cost" "$pictures/chart-1000x700.png" 2000 "$move_rounds")"
-row "CPU per painted move at scale 1.5, inside one process (µs)" "$a" "$f (the same floor widget at 1.5)" "$(ratio "$a" "$f")"
+# screen's refresh taken out: what one painted move costs, against the pointer floor and
+# against the painted-move floor, the least a Qt widget does for the same visible change
+# (the picture, the crosshair and two readouts). At 1.5 and 2 device pixels to the logical
+# one the picture, the crosshair and the frame are placed on device pixels of their own, and
+# both floors run at that scale too.
+for scale in 1 1.5 2; do
+    read -r a f _ l _ <<<"$(QT_SCALE_FACTOR=$scale "$build/bench/move_cost" "$pictures/chart-1000x700.png" 2000 "$move_rounds")"
+    row "CPU per painted move at scale $scale, inside one process (µs)" "$a" "$f (the pointer floor widget)" "$(ratio "$a" "$f")"
+    row "CPU per painted move at scale $scale against the painted-move floor (µs)" "$a" "$l (one widget: picture, crosshair, readouts)" "$(ratio "$a" "$l")"
+done
+
+# From the last move of a burst to both crosshair lines through the pointer on the screen, as
+# the X server has them, at scale 1 and 1.5: within one refresh of a 60 Hz screen (16.7 ms) is
+# what the window's pacing of its paints promises.
+for scale in 1 1.5; do
+    lags=() longest=() over=()
+    for _ in $(seq "$move_rounds"); do
+        read -r m l o <<<"$(QT_SCALE_FACTOR=$scale "$driver" lag "$pictures/chart-1000x700.png" "$scale" "$app")"
+        lags+=("$m") longest+=("$l") over+=("$o")
+    done
+    row "move to crosshair on the screen at scale $scale, median / longest (ms); trials of 30 over 16.7 ms" \
+        "$(printf '%s\n' "${lags[@]}" | median) / $(printf '%s\n' "${longest[@]}" | median); $(printf '%s\n' "${over[@]}" | median)" \
+        "16.7 (one refresh at 60 Hz)" "$(ratio "$(printf '%s\n' "${lags[@]}" | median)" 16.7)"
+done
 
 # Start to mapped window.
 app_start=() floor_start=()
@@ -121,46 +141,35 @@ row "process start to mapped window, floor with one label (ms)" "–" "$l" "$(ra
 
 [[ -n "$quick" ]] && exit 0
 
-# Decoding on its own, then the whole load through the window.
+# Decoding on its own, then the whole load through the window, beside g3data, a peer that
+# takes the picture on its command line (its start is in its time).
+peer=$(command -v g3data || true)
+[[ -z "$peer" ]] && row "g3data" "–" "not installed (bench/packages.txt)" "–"
 for name in "${order[@]}"; do
     file="$pictures/$name"
     read -r width height kind <<<"${kinds[$name]}"
-    read -r qt loader check held_bpp <<<"$(QT_QPA_PLATFORM=offscreen "$build/bench/decode_time" "$file" "$rounds")"
-    if [[ "$name" == *.jpg ]]; then
-        best=""
-        for _ in $(seq "$rounds"); do
-            start_ns=$(date +%s%N)
-            djpeg $([[ $kind == grey ]] && echo -grayscale) -outfile /dev/null "$file"
-            t=$(( ($(date +%s%N) - start_ns) / 1000 ))
-            [[ -z "$best" || $t -lt $best ]] && best=$t
-        done
-        floor_decode=$(awk -v t="$best" 'BEGIN { printf "%.1f", t / 1000 }')
-        floor_name="djpeg"
-        row "$name decode (ms)" "$loader" "$floor_decode (djpeg); Qt's reader $qt" \
-            "$(ratio "$loader" "$floor_decode"); $(ratio "$loader" "$qt") of Qt's reader"
-    else
-        floor_decode=$qt
-        floor_name="Qt's reader"
-        row "$name decode (ms)" "$loader" "$qt (Qt's reader)" "$(ratio "$loader" "$qt")"
-    fi
-    share=$(awk -v c="$check" -v d="$loader" 'BEGIN { printf "%.1f %%", 100 * c / d }')
-    if [[ "$name" == *.jpg ]]; then
-        # The loader takes the decoder's own warning for an early end; it walks the bytes
-        # only after a warning of another kind.
-        row "$name completeness check (ms)" "0 (decoder's warning)" "–" \
-            "0 % of the decode; the byte walk, kept for other warnings: $check ms, $share"
-    elif [[ "$name" == *.png ]]; then
-        row "$name completeness check (ms)" "0 (the decoder's own)" "–" "0 % of the decode"
-    else
-        row "$name completeness check (ms)" "$check" "–" "$share of the decode"
-    fi
+    # The floors: the decoder alone, the whole picture and the part a full-HD screen shows.
+    read -r floor_whole floor_part <<<"$("$build/bench/decode_floor" "$file" "$rounds")"
+    read -r qt first whole check held_bpp <<<"$(QT_QPA_PLATFORM=offscreen "$build/bench/decode_time" "$file" "$rounds")"
+    row "$name loader, first 1080 rows / whole picture (ms)" "$first / $whole" \
+        "$floor_part (1080 rows × 1920 columns) / $floor_whole (whole), decoder alone; Qt's reader $qt" \
+        "$(ratio "$first" "$floor_part") / $(ratio "$whole" "$floor_whole")"
+    share=$(awk -v c="$check" -v d="$whole" 'BEGIN { printf "%.1f %%", 100 * c / d }')
+    row "$name structure walk to the file's end (ms)" "$check" "–" \
+        "$share of the load; beside the decode for JPEG and PNG, before it for GIF and BMP"
 
-    loads=() stalls=() peaks=() helds=() befores=()
+    loads=() wholes=() stalls=() peaks=() helds=() befores=() peers=() peer_peaks=()
     for _ in $(seq "$rounds"); do
-        read -r ms stall before peak held <<<"$("$driver" load "$file" "$app")"
-        loads+=("$ms") stalls+=("$stall") peaks+=("$peak") helds+=("$held") befores+=("$before")
+        read -r ms stall before peak held all <<<"$("$driver" load "$file" "$app")"
+        loads+=("$ms") wholes+=("$all") stalls+=("$stall") peaks+=("$peak") helds+=("$held")
+        befores+=("$before")
+        if [[ -n "$peer" ]]; then
+            read -r ms peak <<<"$("$driver" peer "$file" "$peer")"
+            peers+=("$ms") peer_peaks+=("$peak")
+        fi
     done
     ms=$(printf '%s\n' "${loads[@]}" | median)
+    all=$(printf '%s\n' "${wholes[@]}" | median)
     stall=$(printf '%s\n' "${stalls[@]}" | median)
     peak=$(printf '%s\n' "${peaks[@]}" | median)
     held=$(printf '%s\n' "${helds[@]}" | median)
@@ -168,7 +177,14 @@ for name in "${order[@]}"; do
     bpp=$([[ $kind == grey ]] && echo 1 || echo 3)
     floor_rss=$(awk -v b="$before" -v w="$width" -v h="$height" -v p="$bpp" \
         'BEGIN { printf "%.1f", b + w * h * p / 1048576 }')
-    row "$name Return to pixels on screen (ms)" "$ms" "$floor_decode ($floor_name decode)" "$(ratio "$ms" "$floor_decode")"
+    row "$name Return to first pixels on screen (ms)" "$ms" "$floor_part (first 1080 rows × 1920 columns decoded alone)" "$(ratio "$ms" "$floor_part")"
+    row "$name Return to the whole picture in (ms)" "$all" "$floor_whole (whole decode alone)" "$(ratio "$all" "$floor_whole")"
+    if [[ -n "$peer" ]]; then
+        p=$(printf '%s\n' "${peers[@]}" | median)
+        pp=$(printf '%s\n' "${peer_peaks[@]}" | median)
+        row "$name g3data, start to its picture shown (ms)" "$ms first pixels, $all whole" "$p (g3data)" \
+            "$(ratio "$ms" "$p") / $(ratio "$all" "$p"); g3data peak RSS $pp MB"
+    fi
     row "$name longest window stall during the load (ms)" "$stall" "–" "–"
     row "$name peak RSS / held RSS (MB)" "$peak / $held" "$floor_rss (window + $bpp B/pixel)" \
         "$(ratio "$peak" "$floor_rss") / $(ratio "$held" "$floor_rss"); held $held_bpp B/pixel"

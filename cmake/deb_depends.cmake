@@ -2,8 +2,8 @@
 # Copyright (C) 2026 The Quillmark developers
 
 # Run by cpack (CPACK_PRE_BUILD_SCRIPTS) once the package's files are staged: computes the
-# Depends field from the libraries of the staged programs with dpkg-shlibdeps, as CPack's
-# own SHLIBDEPS does, and keeps one entry per package, the one asking for the highest
+# Depends field from the libraries of the staged programs and libraries with dpkg-shlibdeps,
+# as CPack's own SHLIBDEPS does, and keeps one entry per package, the one asking for the highest
 # version. The UNO libraries' symbols files add "libstdc++6 (>= 4.1.1)" to the C++ library's
 # own minimum; dpkg-shlibdeps 1.21 (Debian 12) folds the two, 1.22 (Debian 13) lists both,
 # which lintian rejects (package-depends-on-multiple-libstdc-versions).
@@ -13,14 +13,21 @@ endif()
 find_program(QUILLMARK_DPKG_SHLIBDEPS dpkg-shlibdeps REQUIRED)
 find_program(QUILLMARK_DPKG dpkg REQUIRED)
 
-set(staged ${CPACK_TEMPORARY_INSTALL_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX})
+# Every ELF file of the package, as CPack's own SHLIBDEPS takes them.
+set(staged ${CPACK_TEMPORARY_INSTALL_DIRECTORY})
+file(GLOB_RECURSE files LIST_DIRECTORIES false ${staged}/*)
 set(binaries)
-foreach(file IN LISTS CPACK_QUILLMARK_DEB_BINARIES)
-    if(NOT EXISTS ${staged}/${file})
-        message(FATAL_ERROR "the package lacks ${file}, whose libraries it must depend on")
+foreach(file IN LISTS files)
+    if(NOT IS_SYMLINK ${file})
+        file(READ ${file} magic LIMIT 4 HEX)
+        if(magic STREQUAL "7f454c46")
+            list(APPEND binaries ${file})
+        endif()
     endif()
-    list(APPEND binaries ${staged}/${file})
 endforeach()
+if(NOT binaries)
+    message(FATAL_ERROR "the package holds no program in ${staged}")
+endif()
 
 # dpkg-shlibdeps reads debian/control of its working folder, which may be empty.
 set(work ${CPACK_TOPLEVEL_DIRECTORY}/quillmark-shlibdeps)

@@ -3,27 +3,10 @@
 
 #include "export_report.h"
 
-#include <charconv>
-#include <system_error>
+#include "number_text.h"
 
 namespace quillmark {
 namespace {
-
-void appendNumber(std::string& text, double value, std::string_view decimalSeparator) {
-    // Enough for the longest shortest form of a double, "-2.2250738585072014e-308".
-    char buffer[32];
-    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    if (error != std::errc{}) {
-        return;
-    }
-    for (const char* c = buffer; c != end; ++c) {
-        if (*c == '.') {
-            text += decimalSeparator;
-        } else {
-            text += *c;
-        }
-    }
-}
 
 std::string quoted(const std::string& name) {
     return "\"" + name + "\"";
@@ -48,8 +31,8 @@ std::string failureText(const ExportReport& report, std::size_t pointCount) {
         return "No spreadsheet is open in LibreOffice: open one in LibreOffice Calc and export "
                "again.";
     case ExportOutcome::Sandboxed:
-        return "Your LibreOffice runs in a sandbox Quillmark cannot reach: use a LibreOffice from "
-               "your distribution's packages.";
+        return "Your LibreOffice runs in a sandbox Quillmark cannot reach: start it outside the "
+               "sandbox and export again.";
     case ExportOutcome::NotSpreadsheet:
         return (report.document.empty() ? "The current document" : quoted(report.document)) +
                " is not a spreadsheet: bring a spreadsheet to the front in LibreOffice and "
@@ -87,6 +70,10 @@ std::string failureText(const ExportReport& report, std::size_t pointCount) {
     case ExportOutcome::SeveralOffices:
         return "Two LibreOffice programs are running: nothing was written, as Quillmark cannot "
                "tell which you use. Close one and export again.";
+    case ExportOutcome::OfficesElsewhere:
+        return "LibreOffice runs on other displays than Quillmark's: nothing was written. Open "
+               "your "
+               "spreadsheet on this one and export again.";
     case ExportOutcome::NoOfficeModule:
         return "Quillmark's LibreOffice module is missing or broken: reinstall Quillmark and "
                "export again.";
@@ -110,9 +97,10 @@ std::string pointsAsTabSeparated(const std::vector<CapturedPoint>& points,
                                  std::string_view decimalSeparator) {
     std::string text = "x\ty\n";
     for (const CapturedPoint& point : points) {
-        appendNumber(text, point.x, decimalSeparator);
+        // The value boxes' own text of each number: what the user saw is what is pasted.
+        text += numberToText(point.x, decimalSeparator);
         text += '\t';
-        appendNumber(text, point.y, decimalSeparator);
+        text += numberToText(point.y, decimalSeparator);
         text += '\n';
     }
     return text;

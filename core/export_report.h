@@ -18,8 +18,8 @@ namespace quillmark {
 enum class ExportOutcome {
     Written,
     NoOffice,       // no LibreOffice of this user runs, so none was asked to accept the pipe
-    Sandboxed,      // the user's LibreOffice runs in a sandbox out of reach: nothing was started
-                    // or sent
+    Sandboxed,      // the user's LibreOffice runs in a sandbox out of reach (a root, a /tmp or a
+                    // network of its own): nothing was started or sent
     NoSpreadsheet,  // the office has no document open (at most the Start Center)
     NotSpreadsheet, // the current document is not a spreadsheet
     NoActiveSheet,  // the current spreadsheet shows no sheet, as in its print preview
@@ -31,9 +31,10 @@ enum class ExportOutcome {
     ConnectionLost, // the office broke the link or refused a call in the middle of the export
 
     // Which spreadsheet the user works in.
-    ChartEditOpen,  // a chart in the spreadsheet is being edited in place: nothing was written
-    SeveralOffices, // several LibreOffice programs run and none is plainly the one the user works
-                    // in: nothing was sent
+    ChartEditOpen,    // a chart in the spreadsheet is being edited in place: nothing was written
+    SeveralOffices,   // several LibreOffice programs run and none is plainly the one the user works
+                      // in: nothing was sent
+    OfficesElsewhere, // as SeveralOffices, where none shows windows on the program's display
 
     // Faults of this installation or of the program itself, not of the office: nothing was
     // sent, or the export ended on an error of its own.
@@ -54,9 +55,9 @@ struct ExportReport {
 };
 
 // The points as a spreadsheet copies cells: a line "x<TAB>y", then one line per point in
-// capture order, each number the shortest text that reads back to the same double, written
-// with the user's decimal separator as the value boxes show numbers, so that a spreadsheet
-// pasting by the user's locale reads them as numbers. Every line ends with "\n".
+// capture order, each number in the text the value boxes show it in (numberToText, the user's
+// decimal separator), so that a spreadsheet pasting by the user's locale reads them as the
+// numbers the user saw. Every line ends with "\n".
 [[nodiscard]] std::string pointsAsTabSeparated(const std::vector<CapturedPoint>& points,
                                                std::string_view decimalSeparator);
 

@@ -51,6 +51,16 @@ QPoint DeviceGrid::pixelOf(WindowPoint point) const {
     return pixelOf(QPointF(double(point.x) / kTwipsPerPixel, double(point.y) / kTwipsPerPixel));
 }
 
+QPoint DeviceGrid::edgeOf(WindowPoint point) const {
+    // Qt maps the rectangle a widget paints in to device pixels with each edge rounded to the
+    // nearest; a line that ends on a widget's edge ends where that widget does.
+    const auto edge = [this](double at, int origin) {
+        return static_cast<int>(std::floor((at + origin) * ratio_ + 0.5));
+    };
+    return {edge(double(point.x) / kTwipsPerPixel, inWindow_.x()),
+            edge(double(point.y) / kTwipsPerPixel, inWindow_.y())};
+}
+
 QRect DeviceGrid::pixelsUnder(const QRect& logical) const {
     const QRect inWindow = logical.translated(inWindow_);
     const auto first = [this](int at) { return static_cast<int>(std::floor(at * ratio_)); };

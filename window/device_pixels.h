@@ -35,6 +35,9 @@ public:
     QPoint pixelOf(QPointF logical) const;
     // The same for a window point of the core, in the widget's own twips.
     QPoint pixelOf(WindowPoint point) const;
+    // The device pixels' edge Qt shows an edge of a widget at, for a point of the widget in
+    // its own twips: the edge nearest the point, a half going up.
+    QPoint edgeOf(WindowPoint point) const;
     // The window's device pixels that a rectangle of the widget touches.
     QRect pixelsUnder(const QRect& logical) const;
     // The window's device pixels a paint of the region given covers, as Qt rounds them: the

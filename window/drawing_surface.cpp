@@ -64,9 +64,8 @@ bool DrawingSurface::eventFilter(QObject* watched, QEvent* event) {
 // mapped again an expose event for the whole window before the paint events, which is
 // taken for the whole window at once so that the frame never shows there meanwhile.
 void DrawingSurface::paintShownAgain(const QEvent& event) {
-    auto* const window = static_cast<QWindow*>(shownIn_.data());
     if (event.type() == QEvent::Expose) {
-        if (!window->isExposed()) {
+        if (!shownIn_->isExposed()) {
             unexposed_ = true;
         } else if (unexposed_) {
             unexposed_ = false;

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QWidget>
+#include <QWindow>
 
 #include <optional>
 
@@ -41,7 +42,7 @@ private:
     std::optional<QRect> unpainted_;
     QColor colour_;
     // The window the surface is shown in, watched for the parts shown again.
-    QPointer<QObject> shownIn_;
+    QPointer<QWindow> shownIn_;
     // Some of a frame may still be in the window's image.
     bool frameMayShow_ = false;
     bool unexposed_ = false;

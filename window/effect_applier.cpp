@@ -4,13 +4,14 @@
 #include "effect_applier.h"
 
 #include "drawing_surface.h"
-#include "export_runner.h"
 #include "line_shape.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QStatusBar>
 
 namespace quillmark {
@@ -25,6 +26,15 @@ QString text(const std::string& utf8) {
 
 LineShape* lineOf(const EffectTargets& targets, CrosshairLine line) {
     return line == CrosshairLine::Line3 ? targets.controls.Line3 : targets.controls.Line4;
+}
+
+// The one message for every failed export: critical icon, one OK button, and no caption of
+// its own, so the box carries the application's name.
+void showExportFailure(QWidget* parent) {
+    QMessageBox box(QMessageBox::Critical, QString(),
+                    QCoreApplication::translate("Form1", "No Excel file is open"), QMessageBox::Ok,
+                    parent);
+    box.exec();
 }
 
 } // namespace

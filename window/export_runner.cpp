@@ -3,11 +3,8 @@
 
 #include "export_runner.h"
 
-#include "input_blocker.h"
+#include "busy_wait.h"
 
-#include <QApplication>
-#include <QCoreApplication>
-#include <QMessageBox>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <utility>
@@ -19,16 +16,11 @@ ExportRunner::ExportRunner() {
     connect(&watcher_, &QFutureWatcherBase::finished, this, &ExportRunner::finish);
 }
 
-ExportRunner::~ExportRunner() {
-    if (blocker_) {
-        QApplication::restoreOverrideCursor();
-    }
-}
+ExportRunner::~ExportRunner() = default;
 
 void ExportRunner::start(const ExportSettings& settings, std::vector<CapturedPoint> points,
                          std::function<void(const ExportReport&)> ended) {
-    blocker_ = std::make_unique<InputBlocker>();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    wait_ = std::make_unique<BusyWait>(Qt::WaitCursor);
     ended_ = std::move(ended);
     watcher_.setFuture(QtConcurrent::run(&worker_, [settings, points = std::move(points)] {
         return exportToActiveSheet(settings, points);
@@ -37,18 +29,8 @@ void ExportRunner::start(const ExportSettings& settings, std::vector<CapturedPoi
 
 void ExportRunner::finish() {
     const ExportReport report = watcher_.result();
-    blocker_.reset();
-    QApplication::restoreOverrideCursor();
-    // Taken out first: the window's action it carries ends when it goes, after the call.
-    const auto ended = std::exchange(ended_, nullptr);
-    ended(report);
-}
-
-void showExportFailure(QWidget* parent) {
-    QMessageBox box(QMessageBox::Critical, QString(),
-                    QCoreApplication::translate("Form1", "No Excel file is open"), QMessageBox::Ok,
-                    parent);
-    box.exec();
+    wait_.reset();
+    endWith(ended_, report);
 }
 
 } // namespace quillmark

@@ -15,17 +15,16 @@
 #include <memory>
 #include <vector>
 
-class QWidget;
-
 namespace quillmark {
 
-class InputBlocker;
+class BusyWait;
 
 // The export blocks on the office, so it runs on a worker while the window keeps painting and
 // drops the user's input, as if the call were made in place; the window's own event loop
 // goes on, so nothing waits inside a handler of the window. The export keeps to its own time
 // limit (exportToActiveSheet), so that the user gets the window back in time.
 class ExportRunner : public QObject {
+    Q_OBJECT
 public:
     ExportRunner();
     // Waits for an export still under way, which ends within its bound; its report is dropped.
@@ -43,12 +42,8 @@ private:
 
     QThreadPool worker_; // first in, last out: it waits for its export when the runner goes
     QFutureWatcher<ExportReport> watcher_;
-    std::unique_ptr<InputBlocker> blocker_;
+    std::unique_ptr<BusyWait> wait_;
     std::function<void(const ExportReport&)> ended_;
 };
-
-// The one message for every failed export: critical icon, one OK button, and no caption of
-// its own, so the box carries the application's name.
-void showExportFailure(QWidget* parent);
 
 } // namespace quillmark

@@ -25,8 +25,10 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 
+#include <algorithm>
 #include <string>
 
 namespace quillmark {
@@ -213,7 +215,7 @@ Form1::Form1(ExportSettings exportSettings, QWidget* parent)
     // Every text fits the window at its own width; a narrower window still shows it whole.
     connect(statusBar(), &QStatusBar::messageChanged, statusBar(), &QWidget::setToolTip);
     loads_ = std::make_unique<PictureLoadRunner>(
-        statusBar(), [](const QString& name, PictureLoadProgress& progress) {
+        statusBar(), c.Image1, [](const QString& name, PictureLoadProgress& progress) {
             return loadPicture(name, progress);
         });
     resize(twipsToPixels(15240), twipsToPixels(10710) + statusBar()->sizeHint().height());
@@ -235,6 +237,53 @@ Form1::Form1(ExportSettings exportSettings, QWidget* parent)
 
 Form1::~Form1() = default;
 
+void Form1::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    QWindow* const window = windowHandle();
+    if (window != nullptr && window != shownIn_) {
+        shownIn_ = window;
+        shownRatio_ = window->devicePixelRatio();
+        logicalSize_ = size();
+        connect(window, &QWindow::screenChanged, this, &Form1::keepSizeOnNewScreen);
+    }
+}
+
+void Form1::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    if (shownIn_ == nullptr || shownIn_->devicePixelRatio() != shownRatio_) {
+        return; // Qt taking the window's device pixels at a new ratio, before the screen changes
+    }
+    if (keepingSize_) {
+        // Qt has just taken the device pixels at the new ratio: once back to the size the
+        // window had, it follows the user's resizing again.
+        keepingSize_ = false;
+        if (size() != logicalSize_) {
+            resize(logicalSize_);
+            return;
+        }
+    }
+    logicalSize_ = size();
+}
+
+// Qt keeps a window's device pixels when it goes to a screen of another ratio, so that it
+// would shrink or grow in logical pixels and cut off the picture and the controls; it keeps
+// its size in logical pixels instead, as it showed on the screen it came from.
+void Form1::keepSizeOnNewScreen() {
+    const qreal ratio = shownIn_->devicePixelRatio();
+    if (ratio == shownRatio_) {
+        return;
+    }
+    shownRatio_ = ratio;
+    if (isMaximized() || isFullScreen()) {
+        return; // the window system sizes the window
+    }
+    if (size() != logicalSize_) {
+        resize(logicalSize_);
+    } else {
+        keepingSize_ = true; // the size at the new ratio comes in a resize of its own
+    }
+}
+
 void Form1::cmdImport_Click(ActionGuard::Hold action) {
     // Made at the first import rather than at start: the dialog begins watching folders as
     // soon as it exists.
@@ -255,14 +304,19 @@ void Form1::cmdImport_Click(ActionGuard::Hold action) {
     }
     const QString fileName = cmd->selectedFiles().constFirst();
     lastPictureFile_ = fileName;
-    // The picture area changes only once the whole file is in; Esc on the way keeps the
-    // picture there was. The callback carries the action, which ends with the load.
-    loads_->start(fileName, [this, action, fileName](std::optional<PictureLoad> loaded) {
-        showLoadedPicture(fileName, std::move(loaded));
-    });
+    // The picture area changes once the rows it shows are in, from a file known to reach its
+    // end; Esc before that keeps the picture there was. The callback carries the action,
+    // which ends with it: the rest of a large picture comes in behind.
+    const int rowsShown =
+        std::max(1, controls_.Image1->parentWidget()->height() - controls_.Image1->y());
+    loads_->start(fileName, rowsShown,
+                  [this, action, fileName](std::optional<PictureLoad> loaded, int rowsIn) {
+                      showLoadedPicture(fileName, std::move(loaded), rowsIn);
+                  });
 }
 
-void Form1::showLoadedPicture(const QString& fileName, std::optional<PictureLoad> loaded) {
+void Form1::showLoadedPicture(const QString& fileName, std::optional<PictureLoad> loaded,
+                              int rowsIn) {
     if (!loaded) {
         statusBar()->showMessage(tr("Loading \u201c%1\u201d was stopped; the picture is unchanged.")
                                      .arg(QFileInfo(fileName).fileName()));
@@ -272,7 +326,7 @@ void Form1::showLoadedPicture(const QString& fileName, std::optional<PictureLoad
         statusBar()->showMessage(failure->message);
         return;
     }
-    controls_.Image1->setPicture(std::get<QImage>(std::move(*loaded)));
+    controls_.Image1->setPicture(std::get<QImage>(std::move(*loaded)), rowsIn);
     statusBar()->clearMessage();
 }
 

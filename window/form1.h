@@ -13,6 +13,8 @@
 #include "spreadsheet_export.h"
 
 #include <QMainWindow>
+#include <QPointer>
+#include <QWindow>
 
 #include <memory>
 #include <string>
@@ -43,6 +45,10 @@ public:
     // The controls, for tests to read; the window alone builds and changes the record.
     const Form1Controls& controls() const { return controls_; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     // The six events, each entered through actions_ with the hold of its action.
     void cmdImport_Click(ActionGuard::Hold action);
@@ -51,10 +57,12 @@ private:
     void cmdExport_Click(ActionGuard::Hold action);
     void Image1_MouseDown(ActionGuard::Hold action, PicturePoint point);
     void Image1_MouseMove(ActionGuard::Hold action, PicturePoint point);
-    void showLoadedPicture(const QString& fileName, std::optional<PictureLoad> loaded);
+    void showLoadedPicture(const QString& fileName, std::optional<PictureLoad> loaded, int rowsIn);
 
     AxisKinds axisKinds() const;
     void apply(const Effects& effects);
+
+    void keepSizeOnNewScreen();
 
     QWidget* client = nullptr;
     QFileDialog* cmd = nullptr;
@@ -62,6 +70,11 @@ private:
     DigitizerState state_;
     ExportSettings exportSettings_;
     QString lastPictureFile_;
+    // The window's size in logical pixels, at the ratio of the screen it was last set on.
+    QPointer<QWindow> shownIn_;
+    qreal shownRatio_ = 0;
+    QSize logicalSize_;
+    bool keepingSize_ = false;
     // The user's decimal separator, read once: every press and pointer move shows numbers,
     // and a failed export puts the points on the clipboard in the same form.
     std::string decimalSeparator_;

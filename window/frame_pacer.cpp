@@ -8,11 +8,16 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace quillmark {
 namespace {
 
 // Screens that report no rate, or one no screen has, are taken at the common rate.
 constexpr qreal kCommonRate = 60;
+
+// How late a timer's wake-up and the move's way from the window system may come, at most.
+constexpr std::chrono::milliseconds kWakeUpLateness{1};
 
 } // namespace
 
@@ -62,14 +67,19 @@ bool FramePacer::eventFilter(QObject* watched, QEvent* event) {
                                            event->type() == QEvent::MouseButtonDblClick)) {
         movedSinceLastPaint_ = false;
     } else if (watched == window_ && event->type() == QEvent::UpdateRequest) {
+        // A held paint starts early by the time the last held one took and by a wake-up's
+        // lateness, so that it is on the screen within one refresh of the move that asked
+        // for it.
         const std::chrono::nanoseconds early =
-            lastPaint_.count() >= 0 ? refreshInterval() - (clock_->now() - lastPaint_)
+            lastPaint_.count() >= 0 ? refreshInterval() - (clock_->now() - lastPaint_) -
+                                          heldPaintTime_ - kWakeUpLateness
                                     : std::chrono::nanoseconds(0);
         if (movedSinceLastPaint_ && early.count() > 0) {
             // Qt sends the window no further request until this one is handled, and every
-            // change until then joins the paint the wake-up lets through.
+            // change until then joins the paint the wake-up lets through. The wake-up comes
+            // at the millisecond before it is due, never after.
             if (!clock_->waking()) {
-                clock_->startWake(std::chrono::ceil<std::chrono::milliseconds>(early));
+                clock_->startWake(std::chrono::floor<std::chrono::milliseconds>(early));
             }
             return true;
         }
@@ -83,8 +93,11 @@ bool FramePacer::eventFilter(QObject* watched, QEvent* event) {
 void FramePacer::paintNow() {
     // The request goes through this filter again; the pause it waited for has passed.
     movedSinceLastPaint_ = false;
+    const std::chrono::nanoseconds start = clock_->now();
     QEvent request(QEvent::UpdateRequest);
     QCoreApplication::sendEvent(window_, &request);
+    // The paint and the flush to the screen happen within the request.
+    heldPaintTime_ = std::min(clock_->now() - start, refreshInterval() / 2);
 }
 
 } // namespace quillmark

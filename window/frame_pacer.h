@@ -40,7 +40,8 @@ private:
 // A mouse reports 125 to 1000 moves a second and a screen refreshes at 60 to 144 Hz: a paint
 // of every move would draw frames the screen never shows. A held paint goes through at the
 // next refresh and shows every change made meanwhile; the controls themselves change at
-// once, and a move after a pause paints at once. Only a paint with a move over
+// once, and a move after a pause paints at once; a held paint starts early by what the last
+// one took, so that a move is on the screen within one refresh. Only a paint with a move over
 // `pointerArea` since the last one, and no press there since that move, can wait; any
 // other, repaint() included, goes through. A press is painted as it happens: the
 // calibration frame it draws is painted by that one paint and by no later one.
@@ -61,8 +62,9 @@ private:
     QWidget* window_;
     QWidget* pointerArea_;
     PacerClock* clock_;
-    std::chrono::nanoseconds lastPaint_{-1}; // -1 before the first
-    bool movedSinceLastPaint_ = false;       // and not pressed since
+    std::chrono::nanoseconds lastPaint_{-1};    // -1 before the first
+    bool movedSinceLastPaint_ = false;          // and not pressed since
+    std::chrono::nanoseconds heldPaintTime_{0}; // what the last held paint took
 };
 
 } // namespace quillmark

@@ -16,6 +16,7 @@ namespace quillmark {
 // pressed while the window waits must neither change the digitizer state afterwards nor close
 // the window under the work it waits for.
 class InputBlocker : public QObject {
+    Q_OBJECT
 public:
     // onEscape, when given, is called for each press of Esc, which is dropped all the same.
     explicit InputBlocker(std::function<void()> onEscape = {});

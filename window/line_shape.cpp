@@ -4,13 +4,11 @@
 #include "line_shape.h"
 
 #include "device_pixels.h"
-#include "twips.h"
 
 #include <QPaintEvent>
 #include <QPainter>
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace quillmark {
 
@@ -28,29 +26,36 @@ void LineShape::setEnds(WindowPoint from, WindowPoint to) {
     to_ = to;
     // The end points are given in the parent's twips.
     const DeviceGrid grid(*parentWidget());
-    const QPoint a = grid.pixelOf(from);
-    const QPoint b = grid.pixelOf(to);
-    if (a.x() == b.x() || a.y() == b.y()) {
-        // A level or upright line: the device pixels from one end to the other, the end
-        // point itself left out as the platform's line drawing does, and at least one
-        // line width long, so that a line of no length still shows.
-        const int width = grid.lineWidth();
-        const QPoint start(std::min(a.x(), b.x()), std::min(a.y(), b.y()));
-        devicePixels_ = QRect(start.x(), start.y(), std::max(std::abs(b.x() - a.x()), width),
-                              std::max(std::abs(b.y() - a.y()), width));
-        const QRect cover = grid.coverOf(devicePixels_);
-        // Where the line fills its whole rectangle, what lies beneath need not be painted
-        // where it lands.
-        setAttribute(Qt::WA_OpaquePaintEvent, grid.fills(cover, devicePixels_));
-        setGeometry(cover);
-        return;
+    // Every line of the window is level or upright. Across, it lies on the device pixels
+    // that hold its end points, which for the crosshair is the pixel the pointer points at.
+    // Along, it runs from edge to edge as Qt shows a widget there, so that a crosshair spans
+    // the picture area's device pixels exactly; the end point is left out, as the platform's
+    // line drawing does. A line of no length still shows one line width.
+    const int width = grid.lineWidth();
+    const QPoint at = grid.pixelOf(from);
+    const QPoint start = grid.edgeOf(WindowPoint{std::min(from.x, to.x), std::min(from.y, to.y)});
+    const QPoint end = grid.edgeOf(WindowPoint{std::max(from.x, to.x), std::max(from.y, to.y)});
+    if (from.x == to.x) {
+        devicePixels_ = QRect(at.x(), start.y(), width, std::max(end.y() - start.y(), width));
+    } else {
+        devicePixels_ = QRect(start.x(), at.y(), std::max(end.x() - start.x(), width), width);
     }
-    devicePixels_ = QRect();
-    const QPoint p = pixelsOf(from);
-    const QPoint q = pixelsOf(to);
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
-    setGeometry(std::min(p.x(), q.x()), std::min(p.y(), q.y()),
-                std::max(std::abs(q.x() - p.x()), 1), std::max(std::abs(q.y() - p.y()), 1));
+    const QRect cover = grid.coverOf(devicePixels_);
+    // Where the line fills its whole rectangle, what lies beneath need not be painted where
+    // it lands.
+    setAttribute(Qt::WA_OpaquePaintEvent, grid.fills(cover, devicePixels_));
+    setGeometry(cover);
+}
+
+void LineShape::showEvent(QShowEvent*) {
+    // The window exists once the line shows in it, and its ratio is its screen's: a line
+    // placed before, or while hidden, was placed at another ratio.
+    QWindow* const window = this->window()->windowHandle();
+    if (window != nullptr && window != shownIn_) {
+        shownIn_ = window;
+        connect(window, &QWindow::screenChanged, this, [this] { setEnds(from_, to_); });
+    }
+    setEnds(from_, to_);
 }
 
 void LineShape::paintEvent(QPaintEvent*) {
@@ -59,13 +64,8 @@ void LineShape::paintEvent(QPaintEvent*) {
         painter.fillRect(rect(), colour());
         return;
     }
-    if (!devicePixels_.isNull()) {
-        DeviceGrid(*this).paintInDevicePixels(painter);
-        painter.fillRect(devicePixels_, colour());
-        return;
-    }
-    painter.setPen(QPen(colour(), 1));
-    painter.drawLine(pixelsOf(from_) - pos(), pixelsOf(to_) - pos());
+    DeviceGrid(*this).paintInDevicePixels(painter);
+    painter.fillRect(devicePixels_, colour());
 }
 
 } // namespace quillmark

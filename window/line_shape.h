@@ -2,13 +2,16 @@
 // Copyright (C) 2026 The Quillmark developers
 
 #pragma once
-// A one-pixel line control: shown, hidden and moved at run time, never taking the pointer.
+// A one-pixel level or upright line control: shown, hidden and moved at run time, never
+// taking the pointer.
 
 #include "geometry.h"
 
 #include <QColor>
+#include <QPointer>
 #include <QRect>
 #include <QWidget>
+#include <QWindow>
 
 namespace quillmark {
 
@@ -19,8 +22,9 @@ public:
     explicit LineShape(QWidget* parent, QColor colour = {});
 
     // End points in window twips; the widget shrinks to the pixels the line covers, so that
-    // moving it repaints only the strip it leaves and the strip it enters. A level or
-    // upright line is drawn on the window's device pixels that hold its end points.
+    // moving it repaints only the strip it leaves and the strip it enters. The line is drawn
+    // on the window's device pixels that hold its end points; the ends share an x or a y.
+    // It is placed again when its window goes to another screen, at that screen's ratio.
     void setEnds(WindowPoint from, WindowPoint to);
     WindowPoint from() const { return from_; }
     WindowPoint to() const { return to_; }
@@ -28,13 +32,16 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     QColor colour_;
     WindowPoint from_;
     WindowPoint to_;
-    // A level or upright line's device pixels in the window's image; null for a slanted one.
+    // The line's device pixels in the window's image.
     QRect devicePixels_;
+    // The window watched for a move to a screen of another pixel ratio.
+    QPointer<QWindow> shownIn_;
 };
 
 } // namespace quillmark

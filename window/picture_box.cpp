@@ -4,29 +4,23 @@
 #include "picture_box.h"
 
 #include "device_pixels.h"
+#include "window_pointer.h"
 
+#include <QBackingStore>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace quillmark {
 namespace {
 
-// Qt 6.4 hands a widget the pointer's position rounded to whole logical pixels and keeps
-// the fraction a screen of two or 1.25 device pixels to the logical one resolves only in
-// the position within the window. That one is taken whenever it agrees with the widget's
-// own; an event not from the window system may carry the widget's position twice.
-PicturePoint twipsOf(const QWidget& widget, const QMouseEvent* event) {
-    const QPointF inWindow =
-        event->scenePosition() - QPointF(widget.mapTo(widget.window(), QPoint(0, 0)));
-    const QPointF rounded = event->position();
-    const bool agrees =
-        std::abs(inWindow.x() - rounded.x()) <= 0.5 && std::abs(inWindow.y() - rounded.y()) <= 0.5;
-    const QPointF at = agrees ? inWindow : rounded;
+PicturePoint twipsOf(QPointF at) {
     return {static_cast<float>(at.x() * kTwipsPerPixel),
             static_cast<float>(at.y() * kTwipsPerPixel)};
 }
@@ -48,14 +42,67 @@ bool paintsDirectly(QImage::Format format) {
     return format == QImage::Format_RGB32 || format == QImage::Format_ARGB32_Premultiplied;
 }
 
-// The held formats whose pixels screenStrip() turns into the screen's by itself.
+// The held formats whose pixels toScreen() turns into the screen's by itself.
 bool convertsByHand(QImage::Format format) {
     return format == QImage::Format_RGB888 || format == QImage::Format_Grayscale8;
 }
 
+QImage::Format screenFormat(const QImage& source) {
+    return source.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+}
+
+// Colour, grey and 32-bit pictures without alpha, whose strips are opaque.
+bool opaqueWhenConverted(QImage::Format format) {
+    return convertsByHand(format) || format == QImage::Format_RGB32;
+}
+
+// The window's own image, where the painter draws into it: its pixel (x, y) is the window's
+// device pixel (x, y). Opaque strips are converted straight into it, with nothing left for
+// the painter to copy.
+struct WindowImage {
+    uchar* bits;
+    qsizetype bytesPerLine;
+    QRect pixels; // the window's device pixels the image holds
+
+    quint32* at(QPoint device) const {
+        return reinterpret_cast<quint32*>(bits + device.y() * bytesPerLine) + device.x();
+    }
+};
+
+std::optional<WindowImage> windowImageOf(const QPainter& painter, QBackingStore* store) {
+    // A grab of the widget paints elsewhere: into an image of its own, at its own place.
+    const QPaintDevice* const device = painter.paintEngine()->paintDevice();
+    if (store == nullptr || device != store->paintDevice() ||
+        device->devType() != QInternal::Image ||
+        painter.compositionMode() != QPainter::CompositionMode_SourceOver ||
+        painter.opacity() != 1.0) {
+        return std::nullopt;
+    }
+    auto& image = *static_cast<QImage*>(store->paintDevice());
+    if (image.format() != QImage::Format_RGB32 &&
+        image.format() != QImage::Format_ARGB32_Premultiplied) {
+        return std::nullopt;
+    }
+    // The painter has already made the image its own (no copy shares it), so this copies
+    // nothing.
+    return WindowImage{image.bits(), image.bytesPerLine(), image.rect()};
+}
+
+// The picture pixel under the centre of each device pixel from first to last along one axis,
+// so that a picture pixel covers ratio x ratio device pixels by nearest neighbour.
+std::vector<int> pictureIndices(int first, int last, qreal ratio, int origin, int lastPixel) {
+    std::vector<int> at(static_cast<size_t>(last - first + 1));
+    for (int device = first; device <= last; ++device) {
+        const double centre = (device + 0.5) / ratio - origin;
+        at[size_t(device - first)] = std::clamp(static_cast<int>(std::floor(centre)), 0, lastPixel);
+    }
+    return at;
+}
+
 } // namespace
 
-PictureBox::PictureBox(QWidget* parent, QRect emptyGeometry) : QWidget(parent) {
+PictureBox::PictureBox(QWidget* parent, QRect emptyGeometry)
+    : QWidget(parent), pointer_(new WindowPointer(this)) {
     setGeometry(emptyGeometry);
     setCursor(Qt::CrossCursor);
     setMouseTracking(true);
@@ -63,12 +110,29 @@ PictureBox::PictureBox(QWidget* parent, QRect emptyGeometry) : QWidget(parent) {
 }
 
 void PictureBox::setPicture(QImage picture) {
+    const int rows = picture.height();
+    setPicture(std::move(picture), rows);
+}
+
+void PictureBox::setPicture(QImage picture, int rowsIn) {
     picture_ = std::move(picture);
+    index_ = {};
+    rowsIn_ = std::clamp(rowsIn, 0, picture_.height());
     // A picture without transparency covers the whole area, so nothing beneath it needs
     // painting where it changes.
     setAttribute(Qt::WA_OpaquePaintEvent, !picture_.isNull() && !picture_.hasAlphaChannel());
     resize(picture_.size());
     update();
+}
+
+void PictureBox::showRowsIn(int rowsIn) {
+    rowsIn = std::clamp(rowsIn, rowsIn_, picture_.height());
+    if (rowsIn == rowsIn_) {
+        return;
+    }
+    // A row of room on each side: at a fractional ratio a device pixel holds two rows.
+    update(QRect(0, rowsIn_ - 1, picture_.width(), rowsIn - rowsIn_ + 2));
+    rowsIn_ = rowsIn;
 }
 
 PictureArea PictureBox::area() const {
@@ -85,142 +149,173 @@ void PictureBox::paintEvent(QPaintEvent* event) {
     const DeviceGrid grid(*this);
     const QRegion devicePixels = grid.pixelsPainted(painter, event->region());
     grid.paintInDevicePixels(painter);
+    const DeviceIndex& index = deviceIndex(grid);
+    const bool direct = grid.ratio() == 1 && paintsDirectly(picture_.format());
+    const std::optional<WindowImage> image = !direct && opaqueWhenConverted(picture_.format())
+                                                 ? windowImageOf(painter, backingStore())
+                                                 : std::nullopt;
     // Only the exposed rectangles are converted and drawn, so a crosshair move costs two
     // thin strips. Each is drawn exactly over the device pixels Qt paints for it and
     // clipped to itself alone: under a clip of several rectangles the raster engine fills
     // a tall strip span by span, handing the spans to other threads.
-    const QRect picture = grid.pixelsUnder(picture_.rect());
+    QRect picture = index.devicePixels;
+    if (rowsIn_ < picture_.height()) {
+        // Rows still decoding: a device pixel whose centre lies in one shows the background.
+        const int origin = mapTo(window(), QPoint(0, 0)).y();
+        const int firstPending = int(std::ceil((origin + rowsIn_) * grid.ratio() - 0.5));
+        const QRect pending = picture.adjusted(0, firstPending - picture.top(), 0, 0);
+        picture.setBottom(firstPending - 1);
+        for (const QRect& exposed : devicePixels) {
+            painter.setClipRect(exposed, Qt::ReplaceClip);
+            painter.fillRect(exposed.intersected(pending), palette().window());
+        }
+    }
     for (const QRect& exposed : devicePixels) {
         const QRect device = exposed.intersected(picture);
         if (device.isEmpty()) {
             continue;
         }
-        painter.setClipRect(device, Qt::ReplaceClip);
-        if (grid.ratio() != 1) {
-            painter.drawImage(device.topLeft(), screenStrip(device, grid));
+        if (image && image->pixels.contains(device)) {
+            toScreen(picture_, columnsOf(index, device), device.width(), rowsOf(index, device),
+                     device.height(), QPoint(), image->at(device.topLeft()),
+                     image->bytesPerLine / qsizetype(sizeof(quint32)));
             continue;
         }
-        const QRect part = device.translated(-mapTo(window(), QPoint(0, 0)));
-        if (paintsDirectly(picture_.format())) {
-            painter.drawImage(device.topLeft(), picture_, part);
+        painter.setClipRect(device, Qt::ReplaceClip);
+        if (direct) {
+            painter.drawImage(device.topLeft(), picture_,
+                              device.translated(-mapTo(window(), QPoint(0, 0))));
         } else {
-            painter.drawImage(device.topLeft(), screenStrip(part));
+            painter.drawImage(device.topLeft(), stripOnDevicePixels(device, grid));
         }
     }
 }
 
-// The device pixels given, in the window's image, as the picture shows them: each shows the
-// picture pixel under its centre, so that a picture pixel covers ratio x ratio device
-// pixels by nearest neighbour. Colour and grey pictures are converted pixel by pixel into a
-// buffer kept from one paint to the next: a crosshair strip is a few hundred pixels, and a
-// copy and a conversion through QImage would cost more than the pixels.
-QImage PictureBox::screenStrip(const QRect& device, const DeviceGrid& grid) {
-    const auto picturePixels = [&](int first, int count, int origin, int last) {
-        std::vector<int> at(static_cast<size_t>(count));
-        for (int i = 0; i < count; ++i) {
-            const double centre = (first + i + 0.5) / grid.ratio() - origin;
-            at[size_t(i)] = std::clamp(static_cast<int>(std::floor(centre)), 0, last);
-        }
-        return at;
-    };
+const int* PictureBox::columnsOf(const DeviceIndex& index, const QRect& devicePixels) {
+    return index.columns.data() + (devicePixels.left() - index.devicePixels.left());
+}
+
+const int* PictureBox::rowsOf(const DeviceIndex& index, const QRect& devicePixels) {
+    return index.rows.data() + (devicePixels.top() - index.devicePixels.top());
+}
+
+// Made once for a picture at one ratio and one place in the window, and again only when
+// one of them changes: a crosshair move paints a few thin strips, and a division for each
+// of their device columns and rows would cost as much as their pixels.
+const PictureBox::DeviceIndex& PictureBox::deviceIndex(const DeviceGrid& grid) {
     const QPoint origin = mapTo(window(), QPoint(0, 0));
-    const std::vector<int> columns =
-        picturePixels(device.left(), device.width(), origin.x(), picture_.width() - 1);
-    const std::vector<int> rows =
-        picturePixels(device.top(), device.height(), origin.y(), picture_.height() - 1);
-    const QRect part(QPoint(columns.front(), rows.front()), QPoint(columns.back(), rows.back()));
+    const QRect devicePixels = grid.pixelsUnder(picture_.rect());
+    if (index_.ratio == grid.ratio() && index_.origin == origin &&
+        index_.devicePixels == devicePixels) {
+        return index_;
+    }
+    index_.ratio = grid.ratio();
+    index_.origin = origin;
+    index_.devicePixels = devicePixels;
+    index_.columns = pictureIndices(devicePixels.left(), devicePixels.right(), grid.ratio(),
+                                    origin.x(), picture_.width() - 1);
+    index_.rows = pictureIndices(devicePixels.top(), devicePixels.bottom(), grid.ratio(),
+                                 origin.y(), picture_.height() - 1);
+    return index_;
+}
+
+// Each device pixel shows the picture pixel under its centre. Colour and grey pictures are
+// converted pixel by pixel into a buffer kept from one paint to the next: a crosshair strip
+// is a few thousand pixels, and a copy and a conversion through QImage would cost more than
+// the pixels.
+QImage PictureBox::stripOnDevicePixels(const QRect& devicePixels, const DeviceGrid& grid) {
+    const DeviceIndex& index = deviceIndex(grid);
+    const int width = devicePixels.width();
+    const int height = devicePixels.height();
+    const int* const columns = columnsOf(index, devicePixels);
+    const int* const rows = rowsOf(index, devicePixels);
+    const QRect part(QPoint(columns[0], rows[0]), QPoint(columns[width - 1], rows[height - 1]));
     // Sampled where it is held, unless its format is one of those converted through QImage.
     const bool held = convertsByHand(picture_.format()) || paintsDirectly(picture_.format());
-    const QImage source = held ? picture_ : screenStrip(part);
+    if (!held && part.size() == devicePixels.size()) {
+        return stripOfPicture(part); // one device pixel to each picture pixel
+    }
+    const QImage source = held ? picture_ : stripOfPicture(part);
     const QPoint shift = held ? QPoint() : part.topLeft();
-    const QImage::Format format =
-        source.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
-    const size_t pixels = size_t(device.width()) * size_t(device.height());
+    const size_t pixels = size_t(width) * size_t(height);
     if (pixels > kMostKept) {
-        QImage strip(device.size(), format);
-        sample(source, columns, rows, shift, reinterpret_cast<quint32*>(strip.bits()));
+        QImage strip(devicePixels.size(), screenFormat(source));
+        toScreen(source, columns, width, rows, height, shift,
+                 reinterpret_cast<quint32*>(strip.bits()), width);
         return strip;
     }
     if (strip_.size() < pixels) {
         strip_.resize(pixels);
     }
-    sample(source, columns, rows, shift, strip_.data());
-    return QImage(reinterpret_cast<const uchar*>(strip_.data()), device.width(), device.height(),
-                  device.width() * 4, format);
+    toScreen(source, columns, width, rows, height, shift, strip_.data(), width);
+    return QImage(reinterpret_cast<const uchar*>(strip_.data()), width, height, width * 4,
+                  screenFormat(source));
 }
 
-// The part of the picture in the screen's format, one picture pixel to one device pixel.
-QImage PictureBox::screenStrip(const QRect& part) {
-    const QImage::Format format = picture_.format();
-    const size_t pixels = size_t(part.width()) * size_t(part.height());
-    if (!convertsByHand(format) || pixels > kMostKept) {
-        return picture_.copy(part).convertToFormat(picture_.hasAlphaChannel()
-                                                       ? QImage::Format_ARGB32_Premultiplied
-                                                       : QImage::Format_RGB32);
-    }
-    if (strip_.size() < pixels) {
-        strip_.resize(pixels);
-    }
-    convertPart(part, strip_.data(), part.width());
-    return QImage(reinterpret_cast<const uchar*>(strip_.data()), part.width(), part.height(),
-                  part.width() * 4, QImage::Format_RGB32);
+// For the formats the screen's form is made of through QImage.
+QImage PictureBox::stripOfPicture(const QRect& picturePixels) {
+    return picture_.copy(picturePixels).convertToFormat(screenFormat(picture_));
 }
 
-// The pixels of source at the columns and rows given (picture pixels, less shift), line by
-// line into out, in the screen's 32-bit format.
-void PictureBox::sample(const QImage& source, const std::vector<int>& columns,
-                        const std::vector<int>& rows, QPoint shift, quint32* out) {
+// The pixels of source (a colour, grey or 32-bit picture) at the columns and rows given, less
+// shift, line by line into out in the screen's 32-bit format. Columns and rows never
+// decrease, as the device pixels go.
+void PictureBox::toScreen(const QImage& source, const int* columns, int width, const int* rows,
+                          int height, QPoint shift, quint32* out, qsizetype outPixelsPerLine) {
     const QImage::Format format = source.format();
-    const size_t width = columns.size();
-    for (size_t i = 0; i < rows.size(); ++i) {
-        // Neighbouring device lines often show the same picture line.
-        if (i > 0 && rows[i] == rows[i - 1]) {
-            std::memcpy(out, out - width, width * sizeof(quint32));
-            out += width;
-            continue;
-        }
-        const uchar* const in = source.constScanLine(rows[i] - shift.y());
-        if (format == QImage::Format_RGB888) {
-            for (const int column : columns) {
-                *out++ = opaqueFromRgb888(in + 3 * column);
-            }
-        } else if (format == QImage::Format_Grayscale8) {
-            for (const int column : columns) {
-                *out++ = opaqueFromGrey(in[column]);
-            }
-        } else {
-            const auto* const line = reinterpret_cast<const quint32*>(in);
-            for (const int column : columns) {
-                *out++ = line[column - shift.x()];
-            }
-        }
-    }
-}
-
-// Opaque 32-bit pixels of a colour or grey picture, one line of the part after the other,
-// outPixelsPerLine apart.
-void PictureBox::convertPart(const QRect& part, quint32* out, qsizetype outPixelsPerLine) const {
-    const uchar* const bits = picture_.constBits();
-    const qsizetype stride = picture_.bytesPerLine();
-    const bool colour = picture_.format() == QImage::Format_RGB888;
-    // A crosshair's upright strip takes one pixel from each of hundreds of lines, each line
+    const uchar* const bits = source.constBits();
+    const qsizetype stride = source.bytesPerLine();
+    const int bytes = format == QImage::Format_RGB888       ? 3
+                      : format == QImage::Format_Grayscale8 ? 1
+                                                            : 4;
+    const int first = columns[0] - shift.x();
+    // One device column to each picture column, as at one device pixel to the logical one.
+    const bool contiguous = columns[width - 1] - columns[0] == width - 1;
+    const size_t lineBytes = size_t(width) * sizeof(quint32);
+    // A crosshair's upright strip takes a few pixels from each of hundreds of lines, each line
     // far from the last and seldom in the cache: asking for lines well ahead lets the memory
     // fetch them side by side instead of one after the other.
     constexpr int kLinesAhead = 16;
-    for (int y = part.top(); y <= part.bottom(); ++y, out += outPixelsPerLine) {
-        const uchar* const in = bits + y * stride;
-        if (y + kLinesAhead <= part.bottom()) {
-            __builtin_prefetch(in + kLinesAhead * stride + 3 * part.left());
+    for (int i = 0; i < height; ++i, out += outPixelsPerLine) {
+        if (i + kLinesAhead < height) {
+            __builtin_prefetch(bits + (rows[i + kLinesAhead] - shift.y()) * stride + bytes * first);
             __builtin_prefetch(out + kLinesAhead * outPixelsPerLine, 1);
         }
+        // Neighbouring device lines often show the same picture line.
+        if (i > 0 && rows[i] == rows[i - 1]) {
+            std::memcpy(out, out - outPixelsPerLine, lineBytes);
+            continue;
+        }
+        const uchar* const in = bits + (rows[i] - shift.y()) * stride;
         quint32* pixel = out;
-        if (colour) {
-            for (int x = part.left(); x <= part.right(); ++x) {
-                *pixel++ = opaqueFromRgb888(in + 3 * x);
+        if (format == QImage::Format_RGB888) {
+            if (contiguous) {
+                for (const uchar* p = in + 3 * first; pixel != out + width; p += 3) {
+                    *pixel++ = opaqueFromRgb888(p);
+                }
+            } else {
+                for (int x = 0; x < width; ++x) {
+                    *pixel++ = opaqueFromRgb888(in + 3 * (columns[x] - shift.x()));
+                }
+            }
+        } else if (format == QImage::Format_Grayscale8) {
+            if (contiguous) {
+                for (const uchar* p = in + first; pixel != out + width; ++p) {
+                    *pixel++ = opaqueFromGrey(*p);
+                }
+            } else {
+                for (int x = 0; x < width; ++x) {
+                    *pixel++ = opaqueFromGrey(in[columns[x] - shift.x()]);
+                }
             }
         } else {
-            for (int x = part.left(); x <= part.right(); ++x) {
-                *pixel++ = opaqueFromGrey(in[x]);
+            const auto* const line = reinterpret_cast<const quint32*>(in);
+            if (contiguous) {
+                std::memcpy(out, line + first, lineBytes);
+            } else {
+                for (int x = 0; x < width; ++x) {
+                    *pixel++ = line[columns[x] - shift.x()];
+                }
             }
         }
     }
@@ -229,11 +324,16 @@ void PictureBox::convertPart(const QRect& part, quint32* out, qsizetype outPixel
 // A press of any button with any keys held counts; the second press of a double-click
 // arrives here too, through QWidget's default double-click handling.
 void PictureBox::mousePressEvent(QMouseEvent* event) {
-    emit pressed(twipsOf(*this, event));
+    emit pressed(twipsOf(pointer_->positionOf(*event)));
 }
 
 void PictureBox::mouseMoveEvent(QMouseEvent* event) {
-    emit moved(twipsOf(*this, event));
+    emit moved(twipsOf(pointer_->positionOf(*event)));
+}
+
+void PictureBox::showEvent(QShowEvent*) {
+    // The window exists once the widget shows in it.
+    pointer_->follow();
 }
 
 } // namespace quillmark

@@ -3,9 +3,9 @@
 
 #include "picture_load_runner.h"
 
-#include "input_blocker.h"
+#include "busy_wait.h"
+#include "picture_box.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QPromise>
@@ -20,6 +20,8 @@ namespace {
 // How long a load may take before the status line shows that it is under way.
 constexpr int kMomentMs = 300;
 constexpr int kProgressEveryMs = 100;
+// Rows coming in are shown at about the screen's refresh.
+constexpr int kRowsEveryMs = 16;
 // Abandoned loads end at their decoder's next look at the stop flag; until then each keeps
 // its thread, and a new load must not queue behind them.
 constexpr int kMostLoadsAtOnce = 64;
@@ -30,38 +32,66 @@ QString formText(const char* text) {
 
 } // namespace
 
-PictureLoadRunner::PictureLoadRunner(QStatusBar* statusLine, PictureLoader loader)
-    : statusLine_(statusLine), loader_(std::move(loader)) {
+// One load on a worker. The decoder writes the progress and reads the stop flag; the window
+// does the opposite.
+struct PictureLoadRunner::Load {
+    std::uint64_t id = 0;
+    QString fileName;
+    std::shared_ptr<PictureLoadProgress> progress = std::make_shared<PictureLoadProgress>();
+    std::unique_ptr<QFutureWatcher<PictureLoad>> watcher =
+        std::make_unique<QFutureWatcher<PictureLoad>>();
+
+    // Its picture, should it still come, goes with it.
+    ~Load() {
+        progress->stop = true;
+        if (watcher) {
+            watcher->cancel();
+        }
+    }
+
+    // What it came to; the watcher goes after the signal being handled, which it sent.
+    PictureLoad takeOutcome() {
+        PictureLoad outcome = watcher->future().takeResult();
+        watcher.release()->deleteLater();
+        return outcome;
+    }
+};
+
+PictureLoadRunner::PictureLoadRunner(QStatusBar* statusLine, PictureBox* pictureArea,
+                                     PictureLoader loader)
+    : statusLine_(statusLine), pictureArea_(pictureArea), loader_(std::move(loader)) {
     workers_.setMaxThreadCount(kMostLoadsAtOnce);
     connect(&progressTimer_, &QTimer::timeout, this, [this] {
         progressTimer_.setInterval(kProgressEveryMs);
         showProgress();
     });
+    rowsTimer_.setInterval(kRowsEveryMs);
+    connect(&rowsTimer_, &QTimer::timeout, this, &PictureLoadRunner::showRowsIn);
 }
 
-PictureLoadRunner::~PictureLoadRunner() {
-    if (progress_) {
-        progress_->stop = true; // the window goes: so does the load under way
-    }
-    if (blocker_) {
-        QApplication::restoreOverrideCursor();
-    }
-}
+// The window goes: so do the loads under way, and the cursor comes back with the wait.
+PictureLoadRunner::~PictureLoadRunner() = default;
 
-void PictureLoadRunner::start(const QString& fileName, Ended ended) {
-    fileName_ = fileName;
+void PictureLoadRunner::start(const QString& fileName, int firstRows, Ended ended) {
     ended_ = std::move(ended);
-    // The decoder writes the progress and reads the stop flag; the window does the opposite.
-    progress_ = std::make_shared<PictureLoadProgress>();
-    blocker_ = std::make_unique<InputBlocker>([this] { abandon(); });
-    QApplication::setOverrideCursor(Qt::BusyCursor);
+    current_ = std::make_unique<Load>();
+    Load& load = *current_;
+    load.id = ++loadsStarted_;
+    load.fileName = fileName;
+    load.progress->firstRows = firstRows;
+    // Called on the worker: the picture crosses to this thread as a shared image, which
+    // neither side changes through its own copy.
+    load.progress->firstPart = [this, id = load.id](const QImage& picture) {
+        QMetaObject::invokeMethod(
+            this, [this, id, picture] { firstPartIn(id, picture); }, Qt::QueuedConnection);
+    };
+    wait_ = std::make_unique<BusyWait>(Qt::BusyCursor, [this] { abandon(); });
     progressTimer_.start(kMomentMs);
-    watcher_ = std::make_unique<QFutureWatcher<PictureLoad>>();
-    connect(watcher_.get(), &QFutureWatcherBase::finished, this,
-            [this] { finish(watcher_->future().takeResult()); });
-    watcher_->setFuture(
+    connect(load.watcher.get(), &QFutureWatcherBase::finished, this,
+            [this, id = load.id] { finished(id); });
+    load.watcher->setFuture(
         QtConcurrent::run(&workers_, [loader = loader_, fileName,
-                                      progress = progress_](QPromise<PictureLoad>& promise) {
+                                      progress = load.progress](QPromise<PictureLoad>& promise) {
             // Abandoned before it could start: not even the file is opened.
             if (!promise.isCanceled()) {
                 promise.addResult(loader(fileName, *progress));
@@ -70,40 +100,81 @@ void PictureLoadRunner::start(const QString& fileName, Ended ended) {
 }
 
 void PictureLoadRunner::abandon() {
-    if (!watcher_) {
+    if (!current_) {
         return; // a second Esc before the first is handled
     }
-    progress_->stop = true;
-    watcher_->cancel();
-    // Its picture, should it still come, goes with the load; the window learns of the end
-    // from its own event loop, not from inside the key's delivery.
-    watcher_.reset();
+    current_.reset();
+    // The window learns of the end from its own event loop, not from inside the key's
+    // delivery.
     QMetaObject::invokeMethod(
-        this, [this] { finish(std::nullopt); }, Qt::QueuedConnection);
+        this, [this] { endAction(std::nullopt, 0); }, Qt::QueuedConnection);
 }
 
-void PictureLoadRunner::finish(std::optional<PictureLoad> outcome) {
-    // The watcher goes after this call: it is the sender of the signal being handled.
-    if (watcher_) {
-        watcher_.release()->deleteLater();
+void PictureLoadRunner::firstPartIn(std::uint64_t id, QImage picture) {
+    if (!current_ || current_->id != id) {
+        return; // abandoned meanwhile
     }
-    progress_.reset();
+    stopRest();
+    rest_ = std::move(current_);
+    rowsTimer_.start();
+    const int rowsIn = rest_->progress->rowsIn.load(std::memory_order_acquire);
+    endAction(PictureLoad(std::move(picture)), rowsIn);
+}
+
+void PictureLoadRunner::finished(std::uint64_t id) {
+    if (current_ && current_->id == id) {
+        PictureLoad outcome = current_->takeOutcome();
+        current_.reset();
+        const auto* picture = std::get_if<QImage>(&outcome);
+        if (picture != nullptr) {
+            stopRest(); // its picture is replaced
+        }
+        const int rowsIn = picture != nullptr ? picture->height() : 0;
+        endAction(std::move(outcome), rowsIn);
+        return;
+    }
+    if (!rest_ || rest_->id != id) {
+        return;
+    }
+    const PictureLoad outcome = rest_->takeOutcome();
+    rowsTimer_.stop();
+    if (const auto* failure = std::get_if<PictureLoadError>(&outcome)) {
+        showRowsIn(); // those the decoder wrote before it failed
+        statusLine_->showMessage(failure->message);
+    } else {
+        pictureArea_->showRowsIn(pictureArea_->picture().height());
+    }
+    rest_.reset();
+}
+
+void PictureLoadRunner::endAction(std::optional<PictureLoad> outcome, int rowsIn) {
     progressTimer_.stop();
-    blocker_.reset();
-    QApplication::restoreOverrideCursor();
-    // Taken out first: the window's action it carries ends when it goes, after the call.
-    const Ended ended = std::exchange(ended_, nullptr);
-    ended(std::move(outcome));
+    wait_.reset();
+    endWith(ended_, std::move(outcome), rowsIn);
+}
+
+void PictureLoadRunner::stopRest() {
+    rowsTimer_.stop();
+    rest_.reset();
 }
 
 void PictureLoadRunner::showProgress() {
-    const QString name = QFileInfo(fileName_).fileName();
-    const int permille = progress_->permille;
+    if (!current_) {
+        return;
+    }
+    const QString name = QFileInfo(current_->fileName).fileName();
+    const int permille = current_->progress->permille;
     statusLine_->showMessage(
         permille < 0 ? formText("Loading \u201c%1\u201d \u2026 Esc stops it.").arg(name)
                      : formText("Loading \u201c%1\u201d \u2026 %2 % \u2013 Esc stops it.")
                            .arg(name)
                            .arg(permille / 10));
+}
+
+void PictureLoadRunner::showRowsIn() {
+    if (rest_) {
+        pictureArea_->showRowsIn(rest_->progress->rowsIn.load(std::memory_order_acquire));
+    }
 }
 
 } // namespace quillmark

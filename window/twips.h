@@ -11,7 +11,6 @@
 #include <QPoint>
 #include <QRect>
 
-#include <cmath>
 #include <cstdint>
 
 namespace quillmark {
@@ -22,12 +21,6 @@ constexpr int twipsToPixels(int twips) {
 
 constexpr QRect twipsRect(int left, int top, int width, int height) {
     return {twipsToPixels(left), twipsToPixels(top), twipsToPixels(width), twipsToPixels(height)};
-}
-
-// A window point of the core, to the nearest logical pixel.
-inline QPoint pixelsOf(WindowPoint point) {
-    return {static_cast<int>(std::lround(point.x / kTwipsPerPixel)),
-            static_cast<int>(std::lround(point.y / kTwipsPerPixel))};
 }
 
 // A colour number of the platform as Qt's colour.

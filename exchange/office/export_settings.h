@@ -25,15 +25,15 @@ struct ExportSettings {
     // The whole export, from looking for the office to the last cell, ends within this time,
     // so that the failure message follows the click within five seconds.
     std::chrono::milliseconds timeLimit{3500};
-    // The running offices of this user the export may consider, by profile URL; empty means
-    // every one. They are looked for at every export, before the pipe is tried: with several,
-    // only the one the user worked in last is asked; and one is asked to accept the pipe when
-    // nothing listens there. Lets a test keep to its own offices.
+    // The running offices of this user that the export looks for at every export, chooses among
+    // and may ask to accept the pipe, by profile URL; empty means every one. Lets a test keep to
+    // its own offices.
     OfficeFilter considerOffice;
-    // Called on the export's own thread after each cell that the office has accepted, with
-    // the cell's row and column counted from 1. Lets a test disturb the office at a known
-    // point of the writes; the program leaves it empty.
-    std::function<void(int row, int column)> afterCellWritten;
+    // Called on the export's own thread right before each cell's write goes to the office, once
+    // the cell has been found, with its row and column counted from 1: every cell before it has
+    // been accepted. Lets a test disturb the office at a known point of the writes, with that
+    // write the one on its way; the program leaves it empty.
+    std::function<void(int row, int column)> beforeCellWritten;
     // The file of the module that holds the calls into the office; empty means the one
     // installed beside the program. Lets a test, which runs from elsewhere, name the built one.
     std::string officeModule;

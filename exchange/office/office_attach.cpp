@@ -36,31 +36,37 @@ constexpr auto kLauncherLimit = 1500ms;
 constexpr std::string_view kGreeting{"InternalIPC::SendArguments",
                                      sizeof "InternalIPC::SendArguments"};
 
+// What the office's single-instance pipe showed of it.
+enum class Probe {
+    Answers,  // it greets as the office does
+    Gone,     // nothing of ours listens there, or something else answered
+    NoAnswer, // no greeting before the time limit or an abort
+};
+
 // The launcher is only run while the office demonstrably takes requests: its single-instance
 // pipe is a socket of ours, listened on by the office process itself, and greets within the
 // time limit. Closing after the greeting sends an empty request, which the office ignores.
-AttachResult probe(const RunningOffice& office, const ExportAbort& abort,
-                   Clock::time_point deadline) {
+Probe probe(const RunningOffice& office, const ExportAbort& abort, Clock::time_point deadline) {
     const auto connected = connectOwnSocket(office.instancePipe, abort, deadline, office.pid);
     if (const auto* refusal = std::get_if<SocketRefusal>(&connected)) {
-        return *refusal == SocketRefusal::NoAnswer ? AttachResult::NoAnswer : AttachResult::Gone;
+        return *refusal == SocketRefusal::NoAnswer ? Probe::NoAnswer : Probe::Gone;
     }
     const auto& socket = std::get<std::shared_ptr<UnixSocket>>(connected);
     std::array<char, kGreeting.size()> greeting{};
     std::size_t got = 0;
     while (got < greeting.size()) {
         if (!abort.waitFor(socket->fd(), false, deadline)) {
-            return AttachResult::NoAnswer;
+            return Probe::NoAnswer;
         }
         const auto n =
             recv(socket->fd(), greeting.data() + got, greeting.size() - got, MSG_DONTWAIT);
         if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
-            return AttachResult::Gone;
+            return Probe::Gone;
         }
         got += n > 0 ? static_cast<std::size_t>(n) : 0;
     }
-    return std::string_view(greeting.data(), greeting.size()) == kGreeting ? AttachResult::Asked
-                                                                           : AttachResult::Gone;
+    return std::string_view(greeting.data(), greeting.size()) == kGreeting ? Probe::Answers
+                                                                           : Probe::Gone;
 }
 
 // Starts the launcher in a process group of its own, with no shell, the user's environment and
@@ -112,8 +118,13 @@ pid_t reap(pid_t child, int* status) {
 
 AttachResult askToAccept(const RunningOffice& office, std::string_view pipeName,
                          const ExportAbort& abort, Clock::time_point deadline) {
-    if (const auto probed = probe(office, abort, deadline); probed != AttachResult::Asked) {
-        return probed;
+    switch (probe(office, abort, deadline)) {
+    case Probe::Answers:
+        break;
+    case Probe::Gone:
+        return AttachResult::Gone;
+    case Probe::NoAnswer:
+        return AttachResult::NoAnswer;
     }
     const std::string accept = "--accept=pipe,name=" + std::string(pipeName) + ";urp;";
     const pid_t launcher = spawnLauncher(office, accept);

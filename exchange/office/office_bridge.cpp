@@ -4,7 +4,10 @@
 #include "office_bridge.h"
 
 #include "cell_edit.h"
+#include "office_context.h"
+#include "open_undo_steps.h"
 #include "socket_connection.h"
+#include "step_guard.h"
 
 #include <com/sun/star/bridge/BridgeFactory.hpp>
 #include <com/sun/star/bridge/XBridge.hpp>
@@ -26,14 +29,17 @@
 #include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/uno/XComponentContext.hpp>
 #include <com/sun/star/util/XProtectable.hpp>
-#include <cppuhelper/bootstrap.hxx>
 #include <cppuhelper/exc_hlp.hxx>
-#include <rtl/bootstrap.hxx>
+#include <rtl/byteseq.hxx>
 #include <rtl/ustring.hxx>
+#include <typelib/typedescription.hxx>
+#include <uno/threadpool.h>
 
+#include <atomic>
 #include <chrono>
 #include <exception>
-#include <mutex>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -48,41 +54,34 @@ using css::uno::UNO_QUERY_THROW;
 using rtl::OString;
 using rtl::OUString;
 
-// The office's strings convert to std::string only inside the office's own build.
-std::string toStdString(const OUString& text) {
-    const OString bytes = text.toUtf8();
-    return {bytes.getStr(), static_cast<std::size_t>(bytes.getLength())};
-}
-
-// The process's own UNO context: it knows the office's types, so that references to the
-// office's objects can be marshalled, and offers the bridge factory. It is built once and
-// deliberately never destroyed: an export left behind by a stuck office may still be inside a
-// call when the process ends.
-Reference<css::uno::XComponentContext> localContext() {
-    static std::mutex guard;
-    static Reference<css::uno::XComponentContext>* cached = nullptr;
-    const std::lock_guard lock(guard);
-    if (cached == nullptr) {
-        // Without the office's API types the local type manager cannot describe
-        // XDesktop2 and its kin, and creating the Desktop proxy crashes instead of throwing.
-        rtl::Bootstrap::set(OUString::createFromAscii("URE_MORE_TYPES"),
-                            OUString::createFromAscii("<" QUILLMARK_OFFICE_PROGRAM_URL "/types>*"));
-        auto context = cppu::defaultBootstrap_InitialComponentContext(
-            OUString::createFromAscii(QUILLMARK_OFFICE_PROGRAM_URL "/unorc"));
-        cached = new Reference<css::uno::XComponentContext>(context);
-    }
-    return *cached;
-}
-
-// The title of the export's step in the document's undo list; also how a later export knows a
-// step an earlier one left open.
-constexpr std::string_view kUndoTitlePrefix = "Quillmark: ";
-
 OUString undoTitle(std::size_t pointCount) {
     const std::string title = std::string(kUndoTitlePrefix) + std::to_string(pointCount) +
                               (pointCount == 1 ? " point" : " points");
     return OUString::createFromAscii(title.c_str());
 }
+
+// The number by which the office's protocol names the call that ends an undo step, so that the
+// connection can tell when that call has gone out.
+sal_Int32 stepEndFunction() {
+    css::uno::TypeDescription type(cppu::UnoType<css::document::XUndoManager>::get());
+    type.makeComplete();
+    const auto* manager = reinterpret_cast<const typelib_InterfaceTypeDescription*>(type.get());
+    const OUString name =
+        OUString::createFromAscii("com.sun.star.document.XUndoManager::leaveUndoContext");
+    for (sal_Int32 k = 0; manager != nullptr && k < manager->nAllMembers; ++k) {
+        if (OUString(manager->ppAllMembers[k]->pTypeName) == name) {
+            return manager->pMapMemberIndexToFunctionIndex[k];
+        }
+    }
+    return -1;
+}
+
+// What the undo step's guard is given: its own link to the office, and what to ask for on it.
+struct StepLink {
+    std::shared_ptr<UnixSocket> socket;
+    std::string protocol;
+    std::string object;
+};
 
 // The export's cells as one step of the document's undo list, so that one Undo in the office
 // takes the whole export back and the user's earlier steps are not pushed out of the list.
@@ -91,16 +90,22 @@ OUString undoTitle(std::size_t pointCount) {
 class UndoStep {
 public:
     UndoStep(const ExportSettings& settings, const Reference<css::frame::XModel>& model,
-             std::size_t pointCount, UnixSocket& socket)
+             std::size_t pointCount, UnixSocket& socket, const StepLink& guardLink)
         : settings_(settings), socket_(socket) {
         const Reference<css::document::XUndoManagerSupplier> supplier(model, UNO_QUERY);
         try {
             const auto undo = supplier.is() ? supplier->getUndoManager() : nullptr;
             if (undo.is()) {
                 closeLeftOpen(undo);
+                // Before the step opens: from then on a program that ends, however it ends,
+                // leaves the guard to close it.
+                guard_.emplace(guardLink.socket, guardLink.protocol, guardLink.object);
+                noteStep(settings_, "undo step", guard_->started() ? "guarded" : "without a guard");
                 undo->enterUndoContext(undoTitle(pointCount));
                 undo_ = undo;
-                socket.setLastWords([undo, &socket] { leaveBeforeTheCut(undo, socket); });
+                socket.setLastWords([undo, &socket, thread = callingThread(), out = endSent_] {
+                    *out = leaveBeforeTheCut(undo, socket, thread);
+                });
             }
         } catch (const css::uno::Exception& error) {
             noteStep(settings_, "undo step", "refused: " + toStdString(error.Message));
@@ -108,57 +113,66 @@ public:
     }
     // Also after a failure, as long as the office still answers: a step left open would take
     // in the user's next edits and refuse every Undo. Not when an abort has already sent the
-    // step's end.
+    // step's end. Where the end did not go out, the guard sends it.
     ~UndoStep() {
         try {
             if (undo_.is() && socket_.takeLastWords()) {
                 undo_->leaveUndoContext();
+                *endSent_ = true;
             }
         } catch (const css::uno::Exception& error) {
             noteStep(settings_, "undo step", "not closed: " + toStdString(error.Message));
         } catch (...) {
+        }
+        if (guard_ && (*endSent_ || !undo_.is())) {
+            guard_->standDown();
         }
     }
     UndoStep(const UndoStep&) = delete;
     UndoStep& operator=(const UndoStep&) = delete;
 
 private:
-    // An export cut off by its link (the program killed, or the office stopped until the time
-    // limit passed) leaves its step open: the office keeps it open with no client behind it,
-    // folds the user's edits into it and refuses Undo until it is closed. An open step shows
-    // as a list that refuses Undo though it holds steps; only one with an export's title is
-    // closed, never another program's.
-    static void closeLeftOpen(const Reference<css::document::XUndoManager>& undo) {
-        for (int depth = 0;
-             depth < 8 && !undo->isLocked() && !undo->isUndoPossible() &&
-             undo->getAllUndoActionTitles().hasElements() &&
-             toStdString(undo->getCurrentUndoActionTitle()).starts_with(kUndoTitlePrefix);
-             ++depth) {
-            undo->leaveUndoContext();
-        }
+    // The identity under which the calling thread's calls reach the office. The office runs
+    // the calls of one identity one after the other, in the order they came.
+    static rtl::ByteSequence callingThread() {
+        sal_Sequence* id = nullptr;
+        uno_getIdOfCurrentThread(&id);
+        rtl::ByteSequence thread(id, rtl::BYTESEQ_NOACQUIRE);
+        uno_releaseIdFromCurrentThread();
+        return thread;
     }
 
     // An abort cuts the link while the export waits for an office that has stopped answering:
     // the step's end goes out first, from a thread of its own, since its answer never comes
-    // before the cut. The office reads it once it resumes and closes the step. The wait for the
-    // message to be sent is short and bounded, within the abort's grace.
-    static void leaveBeforeTheCut(const Reference<css::document::XUndoManager>& undo,
-                                  const UnixSocket& socket) {
-        const unsigned before = socket.sent();
-        std::thread([undo] {
+    // before the cut. It goes under the export thread's identity, so that the office, once it
+    // resumes, runs it after the cell write it was still waiting on and not beside it: no cell
+    // lands after the step has closed. The wait is for that message itself to be written, short
+    // and bounded, within the abort's grace.
+    static bool leaveBeforeTheCut(const Reference<css::document::XUndoManager>& undo,
+                                  const UnixSocket& socket, const rtl::ByteSequence& thread) {
+        const unsigned before = socket.stepEndsSent();
+        std::thread([undo, thread] {
+            const bool bound = uno_bindIdToCurrentThread(thread.getHandle());
             try {
                 undo->leaveUndoContext();
             } catch (...) {
             }
+            if (bound) {
+                uno_releaseIdFromCurrentThread();
+            }
         }).detach();
         const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
-        while (socket.sent() == before && std::chrono::steady_clock::now() < limit) {
+        while (socket.stepEndsSent() == before && std::chrono::steady_clock::now() < limit) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
+        return socket.stepEndsSent() != before;
     }
 
     const ExportSettings& settings_;
     UnixSocket& socket_;
+    // Set by whichever sends the step's end, the abort's thread or this one.
+    std::shared_ptr<std::atomic<bool>> endSent_ = std::make_shared<std::atomic<bool>>(false);
+    std::optional<StepGuard> guard_;
     Reference<css::document::XUndoManager> undo_;
 };
 
@@ -175,7 +189,7 @@ Reference<css::sheet::XSpreadsheetDocument> chartHost(const Reference<css::frame
 // document's and sheet's names as soon as they are known.
 void writeCells(const ExportSettings& settings, const std::vector<CapturedPoint>& points,
                 const Reference<css::bridge::XBridge>& bridge, UnixSocket& socket,
-                const OUString& object, ExportReport& report) {
+                const StepLink& guardLink, const OUString& object, ExportReport& report) {
     report.outcome = ExportOutcome::ConnectionLost;
     const Reference<css::uno::XComponentContext> remote(bridge->getInstance(object),
                                                         UNO_QUERY_THROW);
@@ -244,32 +258,26 @@ void writeCells(const ExportSettings& settings, const std::vector<CapturedPoint>
 
     const auto cell = [&](int row, int column) {
         // A sheet whose document has gone may answer with no cell rather than an error.
-        return Reference<css::table::XCell>(sheet->getCellByPosition(column - 1, row - 1),
-                                            css::uno::UNO_SET_THROW);
-    };
-    const auto written = [&](int row, int column) {
-        if (settings.afterCellWritten) {
-            settings.afterCellWritten(row, column);
+        auto found = Reference<css::table::XCell>(sheet->getCellByPosition(column - 1, row - 1),
+                                                  css::uno::UNO_SET_THROW);
+        if (settings.beforeCellWritten) {
+            settings.beforeCellWritten(row, column);
         }
+        return found;
     };
     const auto writeText = [&](int row, int column, const char* text) {
-        const Reference<css::text::XText> target(cell(row, column), UNO_QUERY_THROW);
-        target->setString(OUString::createFromAscii(text));
-        written(row, column);
-    };
-    const auto writeNumber = [&](int row, int column, double value) {
-        cell(row, column)->setValue(value);
-        written(row, column);
+        Reference<css::text::XText>(cell(row, column), UNO_QUERY_THROW)
+            ->setString(OUString::createFromAscii(text));
     };
 
-    const UndoStep step(settings, model, points.size(), socket);
+    const UndoStep step(settings, model, points.size(), socket, guardLink);
     writeText(1, 1, "x");
     writeText(1, 2, "y");
     report.rowsWritten = 1;
     for (std::size_t k = 1; k <= points.size(); ++k) {
         const int row = static_cast<int>(k) + 1;
-        writeNumber(row, 1, points[k - 1].x);
-        writeNumber(row, 2, points[k - 1].y);
+        cell(row, 1)->setValue(points[k - 1].x);
+        cell(row, 2)->setValue(points[k - 1].y);
         report.rowsWritten = row;
     }
     noteStep(settings, "cells", "written: " + std::to_string(report.rowsWritten) + " rows");
@@ -282,6 +290,7 @@ void writeCells(const ExportSettings& settings, const std::vector<CapturedPoint>
 extern "C" void quillmark_office_write_cells(const quillmark::ExportSettings& settings,
                                              const std::vector<quillmark::CapturedPoint>& points,
                                              const std::shared_ptr<quillmark::UnixSocket>& socket,
+                                             const std::shared_ptr<quillmark::UnixSocket>& guard,
                                              const std::string& protocol, const std::string& object,
                                              quillmark::ExportReport& report) noexcept {
     using namespace quillmark;
@@ -307,10 +316,10 @@ extern "C" void quillmark_office_write_cells(const quillmark::ExportSettings& se
         const auto bridge =
             css::bridge::BridgeFactory::create(localContext())
                 ->createBridge(OUString(), OUString::fromUtf8(OString(protocol.c_str())),
-                               new SocketConnection(socket), nullptr);
+                               new SocketConnection(socket, stepEndFunction()), nullptr);
         link.set(bridge, UNO_QUERY);
-        writeCells(settings, points, bridge, *socket, OUString::fromUtf8(OString(object.c_str())),
-                   report);
+        writeCells(settings, points, bridge, *socket, StepLink{guard, protocol, object},
+                   OUString::fromUtf8(OString(object.c_str())), report);
     } catch (...) {
         caught("error");
     }

@@ -19,6 +19,8 @@
 
 // Over a socket already connected to the office and checked, asks the office for object
 // through protocol ("urp") and writes the points into its current document's active sheet;
+// a second such socket (guard, may be empty) is the link of the process that closes the
+// export's undo step if this program ends before it has;
 // report gets the outcome and the names of the document and the sheet as far as they were
 // reached, and keeps the outcome it came with when no link to the office could be made. The
 // calling thread stays inside until the office has answered every call or the link has gone:
@@ -26,7 +28,8 @@
 // program looks it up by kOfficeEntryPoint.
 extern "C" [[gnu::visibility("default")]] void quillmark_office_write_cells(
     const quillmark::ExportSettings& settings, const std::vector<quillmark::CapturedPoint>& points,
-    const std::shared_ptr<quillmark::UnixSocket>& socket, const std::string& protocol,
+    const std::shared_ptr<quillmark::UnixSocket>& socket,
+    const std::shared_ptr<quillmark::UnixSocket>& guard, const std::string& protocol,
     const std::string& object, quillmark::ExportReport& report) noexcept;
 
 namespace quillmark {

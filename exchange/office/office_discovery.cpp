@@ -5,7 +5,6 @@
 
 #include "process_file.h"
 #include "unix_socket.h"
-#include "window_stacking.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -14,7 +13,6 @@
 #include <set>
 #include <sstream>
 #include <sys/stat.h>
-#include <tuple>
 #include <unistd.h>
 
 namespace quillmark {
@@ -52,19 +50,46 @@ bool trustedLauncher(const fs::path& launcher) {
            (file.st_mode & (S_IWGRP | S_IWOTH)) == 0 && access(launcher.c_str(), X_OK) == 0;
 }
 
-// True when the process sees another root than this one, or runs a program that is not at
-// the path it names here: the two marks of a sandbox such as Flatpak's or Snap's, whose
-// processes show in /proc while their files, /tmp and its pipes among them, are their own.
-// Where the root cannot be read, the office is taken as one of ours and checked as usual.
+// True when both paths name one file; also where either cannot be read, since then nothing
+// tells them apart.
+bool sameFile(const fs::path& one, const fs::path& other) {
+    struct stat a {};
+    struct stat b {};
+    return stat(one.c_str(), &a) != 0 || stat(other.c_str(), &b) != 0 ||
+           (a.st_dev == b.st_dev && a.st_ino == b.st_ino);
+}
+
+// True when the process lives where this program cannot reach its pipes: it sees another root
+// than this one, another /tmp (where its pipes are), or a network of its own (whose sockets the
+// socket table here does not list), or it runs a program that is not at the path it names
+// here. Flatpak and Snap run LibreOffice so, and so do launchers built on bubblewrap that share
+// the machine's files but give the office a /tmp or namespaces of its own. Where none of this
+// can be read, the office is taken as one of ours and checked as usual.
 bool sandboxed(const fs::path& process, const fs::path& program) {
-    struct stat theirs {};
-    struct stat ours {};
-    if (stat((process / "root").c_str(), &theirs) == 0 && stat("/proc/self/root", &ours) == 0 &&
-        (theirs.st_dev != ours.st_dev || theirs.st_ino != ours.st_ino)) {
+    if (!sameFile(process / "root", "/proc/self/root") ||
+        !sameFile(process / "root" / "tmp", "/tmp") ||
+        !sameFile(process / "ns" / "net", "/proc/self/ns/net")) {
         return true;
     }
     struct stat file {};
     return lstat(program.c_str(), &file) != 0 && errno == ENOENT;
+}
+
+// The X display the process was started on, from its environment; empty where it names none.
+// Only ever compared with the program's own.
+std::string displayOf(const fs::path& process) {
+    const std::string environment = readProcessFile(process / "environ");
+    constexpr std::string_view kDisplay = "DISPLAY=";
+    std::size_t start = 0;
+    while (start < environment.size()) {
+        const auto end = std::min(environment.find('\0', start), environment.size());
+        const std::string_view variable(environment.data() + start, end - start);
+        if (variable.starts_with(kDisplay)) {
+            return std::string(variable.substr(kDisplay.size()));
+        }
+        start = end + 1;
+    }
+    return {};
 }
 
 // The profile URL, or nullopt when the command line gives one that is not a plain local file
@@ -147,7 +172,8 @@ std::vector<RunningOffice> findOwnOffices(const OfficeFilter& consider) {
             continue;
         }
         if (sandboxed(process, program)) {
-            offices.push_back({static_cast<pid_t>(std::stol(name)), true, {}, *profile, {}});
+            offices.push_back(
+                {static_cast<pid_t>(std::stol(name)), true, {}, *profile, {}, false, {}});
             continue;
         }
         const fs::path launcher = program.parent_path() / "soffice";
@@ -161,8 +187,9 @@ std::vector<RunningOffice> findOwnOffices(const OfficeFilter& consider) {
         if (pipe.empty()) {
             continue;
         }
+        const bool headless = startedHeadless(commandLine);
         offices.push_back({static_cast<pid_t>(std::stol(name)), false, launcher.string(), *profile,
-                           pipe, startedHeadless(commandLine)});
+                           pipe, headless, headless ? std::string() : displayOf(process)});
     }
     return offices;
 }
@@ -175,66 +202,6 @@ bool listensOn(pid_t pid, const std::string& path) {
         }
     }
     return false;
-}
-
-std::optional<std::size_t>
-officeWorkedInLast(const std::vector<RunningOffice>& offices,
-                   const std::optional<std::vector<StackedWindow>>& windows,
-                   std::optional<std::size_t> holder) {
-    // Rank of each office: spreadsheet window, any window, then how high its highest window
-    // stands; an office with windows the window manager does not list cannot be placed.
-    struct Rank {
-        bool spreadsheet = false;
-        bool windowed = false;
-        std::size_t height = 0; // 0 for the top of the stack
-    };
-    std::vector<std::optional<Rank>> ranks;
-    for (const RunningOffice& office : offices) {
-        if (office.headless) {
-            ranks.push_back(Rank{});
-            continue;
-        }
-        std::optional<Rank> rank;
-        for (std::size_t k = 0; windows && k < windows->size(); ++k) {
-            if ((*windows)[k].pid != office.pid) {
-                continue;
-            }
-            if (!rank) {
-                rank = Rank{false, true, k};
-            }
-            rank->spreadsheet = rank->spreadsheet || (*windows)[k].spreadsheet;
-        }
-        ranks.push_back(rank);
-    }
-    const auto key = [](const Rank& r) {
-        return std::tuple(r.spreadsheet, r.windowed, r.windowed ? ~r.height : 0);
-    };
-    std::optional<std::size_t> best;
-    bool tie = false;
-    for (std::size_t k = 0; k < ranks.size(); ++k) {
-        if (!ranks[k]) {
-            return std::nullopt;
-        }
-        if (!best) {
-            best = k;
-            continue;
-        }
-        const Rank& a = *ranks[k];
-        const Rank& b = *ranks[*best];
-        if (key(a) > key(b)) {
-            best = k;
-            tie = false;
-        } else if (key(a) == key(b)) {
-            tie = true;
-        }
-    }
-    if (tie && holder && key(*ranks[*holder]) == key(*ranks[*best])) {
-        return holder;
-    }
-    if (tie) {
-        return std::nullopt;
-    }
-    return best;
 }
 
 } // namespace quillmark

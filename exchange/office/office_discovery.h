@@ -5,7 +5,6 @@
 // Finds the LibreOffice processes of this user that an export may ask to accept its pipe.
 
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -17,9 +16,10 @@ namespace quillmark {
 struct RunningOffice {
     pid_t pid = 0;
     // The office runs in a sandbox out of this program's reach, as an office installed as a
-    // Flatpak or Snap does: its root is not ours, or its program is not where it says it is.
-    // Its launcher and pipes are not this program's to use: such an office is never asked,
-    // and launcher and instancePipe stay empty.
+    // Flatpak or Snap, or started under bubblewrap, does: its root, its /tmp or its network is
+    // not ours, or its program is not where it says it is. Its launcher and pipes are not this
+    // program's to use: such an office is never asked, and launcher and instancePipe stay
+    // empty.
     bool sandboxed = false;
     // The launcher "soffice" in the program folder of the office's own soffice.bin.
     std::string launcher;
@@ -29,6 +29,9 @@ struct RunningOffice {
     std::string instancePipe;
     // Started with no windows (--headless or --invisible), as by a tool rather than the user.
     bool headless = false;
+    // The X display it was started on (DISPLAY in its environment), empty when headless or
+    // when it names none: only compared with the program's own.
+    std::string display;
 };
 
 // Which offices may be asked, by their profile URL (empty for the default profile).
@@ -43,18 +46,5 @@ using OfficeFilter = std::function<bool(std::string_view profile)>;
 
 // True when the process listens on the Unix socket at path.
 [[nodiscard]] bool listensOn(pid_t pid, const std::string& path);
-
-struct StackedWindow;
-
-// Of several offices that may be asked, the one the user worked in last, by the windows from
-// the top of the stack down (nullopt where the window manager keeps no order): an office with
-// a spreadsheet window beats one without, one with windows beats a headless one, and among
-// the rest the one whose window is highest wins; between offices that rank alike, the one that
-// already holds the export's pipe (holder) does. Nullopt where that cannot be told: then the
-// export writes nowhere rather than into a document the user is not looking at.
-[[nodiscard]] std::optional<std::size_t>
-officeWorkedInLast(const std::vector<RunningOffice>& offices,
-                   const std::optional<std::vector<StackedWindow>>& windows,
-                   std::optional<std::size_t> holder);
 
 } // namespace quillmark

@@ -12,8 +12,42 @@ namespace quillmark {
 
 namespace css = com::sun::star;
 
-SocketConnection::SocketConnection(std::shared_ptr<UnixSocket> socket)
-    : socket_(std::move(socket)) {}
+namespace {
+
+// The function a message of the office's protocol requests, from its header; -1 for a reply.
+// The bridge writes one message at a time, after the block's size and message count. A short
+// header is a request; a long one says whether it is, may carry a second byte of flags, and
+// holds the function in one or two bytes.
+sal_Int32 requestedFunction(const css::uno::Sequence<sal_Int8>& bytes) {
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.getConstArray());
+    const auto size = static_cast<std::size_t>(bytes.getLength());
+    std::size_t at = 8;
+    if (size <= at) {
+        return -1;
+    }
+    const unsigned flags = data[at++];
+    if ((flags & 0x80) == 0) {
+        if ((flags & 0x40) == 0) {
+            return static_cast<sal_Int32>(flags & 0x3F);
+        }
+        return at < size ? static_cast<sal_Int32>(((flags & 0x3F) << 8) | data[at]) : -1;
+    }
+    if ((flags & 0x40) == 0) {
+        return -1;
+    }
+    if ((flags & 0x01) != 0) {
+        ++at;
+    }
+    if ((flags & 0x04) != 0) {
+        return at + 1 < size ? static_cast<sal_Int32>((data[at] << 8) | data[at + 1]) : -1;
+    }
+    return at < size ? static_cast<sal_Int32>(data[at]) : -1;
+}
+
+} // namespace
+
+SocketConnection::SocketConnection(std::shared_ptr<UnixSocket> socket, sal_Int32 stepEnd)
+    : socket_(std::move(socket)), stepEnd_(stepEnd) {}
 
 sal_Int32 SocketConnection::read(css::uno::Sequence<sal_Int8>& bytes, sal_Int32 count) {
     // The bridge asks for whole messages and takes a shorter answer as the end of the link.
@@ -50,7 +84,9 @@ void SocketConnection::write(const css::uno::Sequence<sal_Int8>& bytes) {
                 rtl::OUString::createFromAscii("cannot write to the office"));
         }
     }
-    socket_->noteSent();
+    if (stepEnd_ >= 0 && requestedFunction(bytes) == stepEnd_) {
+        socket_->noteStepEndSent();
+    }
 }
 
 void SocketConnection::flush() {}

@@ -15,10 +15,11 @@ namespace quillmark {
 
 // Hands the bridge a socket whose owner and peer were checked before a single byte went out;
 // the office's own connector would open a socket of its own without those checks. Closing it
-// only shuts the socket down: the bridge's reader may still be in a read on it.
+// only shuts the socket down: the bridge's reader may still be in a read on it. Each request
+// for the function stepEnd that goes out in full is counted on the socket.
 class SocketConnection : public cppu::WeakImplHelper1<com::sun::star::connection::XConnection> {
 public:
-    explicit SocketConnection(std::shared_ptr<UnixSocket> socket);
+    SocketConnection(std::shared_ptr<UnixSocket> socket, sal_Int32 stepEnd);
 
     sal_Int32 SAL_CALL read(com::sun::star::uno::Sequence<sal_Int8>& bytes,
                             sal_Int32 count) override;
@@ -29,6 +30,7 @@ public:
 
 private:
     std::shared_ptr<UnixSocket> socket_;
+    sal_Int32 stepEnd_;
 };
 
 } // namespace quillmark

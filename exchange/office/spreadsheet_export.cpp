@@ -5,18 +5,20 @@
 
 #include "export_abort.h"
 #include "office_attach.h"
+#include "office_choice.h"
 #include "office_module.h"
 #include "unix_socket.h"
-#include "window_stacking.h"
 
 #include <algorithm>
 #include <condition_variable>
 #include <exception>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -76,62 +78,35 @@ std::optional<UnoAddress> parseAddress(std::string_view text) {
     return UnoAddress{std::string(name), std::string(protocol), std::string(object)};
 }
 
-using Connected = std::variant<std::shared_ptr<UnixSocket>, ExportOutcome>;
-
-// The offices the export may ask, and the pipe it uses.
-struct Target {
-    std::vector<RunningOffice> offices;
-    std::string pipeName;
-    pid_t peer = 0; // when the pipe must be the chosen office's own
+// The export's link to the office, and a second one to the same office for the process that
+// closes the export's undo step if this program ends first (empty where it could not be made).
+struct Links {
+    std::shared_ptr<UnixSocket> cells;
+    std::shared_ptr<UnixSocket> guard;
 };
 
-// With one office of this user nothing is chosen. With several, only the one the user worked
-// in last is asked, on the export's pipe where that office already holds it and otherwise on
-// a name of that office's own: the pipe an earlier export left with another office must not
-// take the points there.
-std::variant<Target, ExportOutcome> targetOf(const ExportSettings& settings,
-                                             const std::string& pipeName) {
-    Target target{findOwnOffices(settings.considerOffice), pipeName};
-    std::vector<RunningOffice> reachable;
-    std::ranges::copy_if(target.offices, std::back_inserter(reachable),
-                         [](const RunningOffice& office) { return !office.sandboxed; });
-    if (reachable.size() < 2) {
-        return target;
-    }
-    const std::string path = pipeSocketPath(pipeName);
-    std::optional<std::size_t> holder;
-    for (std::size_t k = 0; k < reachable.size(); ++k) {
-        if (listensOn(reachable[k].pid, path)) {
-            holder = k;
-        }
-    }
-    const auto chosen = officeWorkedInLast(reachable, windowsByStacking(), holder);
-    if (!chosen) {
-        noteStep(settings, "several offices", "none is plainly the one the user works in");
-        return ExportOutcome::SeveralOffices;
-    }
-    const RunningOffice& office = reachable[*chosen];
-    if (chosen != holder) {
-        target.pipeName = pipeName + "_" + std::to_string(office.pid);
-    }
-    noteStep(settings, "several offices",
-             "office " + std::to_string(office.pid) + " on pipe " + target.pipeName);
-    target.peer = office.pid;
-    target.offices = {office};
-    return target;
-}
+using Connected = std::variant<Links, ExportOutcome>;
 
 // The office's pipe, connected and checked. When nothing listens on it, a running office of
 // this user is asked to accept it and the pipe is tried until it appears or time runs out.
 Connected reachOffice(const ExportSettings& settings, const std::string& exportPipe,
-                      const ExportAbort& abort, Clock::time_point deadline) {
-    auto chosen = targetOf(settings, exportPipe);
+                      ExportAbort& abort, Clock::time_point deadline) {
+    auto chosen = targetOf(settings, exportPipe, abort, deadline);
     if (const auto* outcome = std::get_if<ExportOutcome>(&chosen)) {
         return *outcome;
     }
     const Target& target = std::get<Target>(chosen);
     const std::string& pipeName = target.pipeName;
     const std::string path = pipeSocketPath(pipeName);
+    const auto linked = [&](std::shared_ptr<UnixSocket> socket) {
+        noteStep(settings, "pipe " + path, "connected");
+        auto guard = connectOwnSocket(path, abort, deadline, peerOf(*socket));
+        auto* second = std::get_if<std::shared_ptr<UnixSocket>>(&guard);
+        noteStep(settings, "pipe " + path,
+                 second != nullptr ? "connected for the undo guard"
+                                   : "not connected for the undo guard");
+        return Links{std::move(socket), second != nullptr ? *second : nullptr};
+    };
     const auto outcomeOf = [&](SocketRefusal refusal) {
         noteStep(settings, "pipe " + path,
                  refusal == SocketRefusal::Foreign ? "refused: not this user's" : "no answer");
@@ -145,8 +120,7 @@ Connected reachOffice(const ExportSettings& settings, const std::string& exportP
         }
         noteStep(settings, "pipe " + path, "nothing listens");
     } else {
-        noteStep(settings, "pipe " + path, "connected");
-        return std::get<std::shared_ptr<UnixSocket>>(connected);
+        return linked(std::get<std::shared_ptr<UnixSocket>>(connected));
     }
 
     bool asked = false;
@@ -180,8 +154,7 @@ Connected reachOffice(const ExportSettings& settings, const std::string& exportP
     for (;;) {
         connected = connectOwnSocket(path, abort, deadline, target.peer);
         if (const auto* socket = std::get_if<std::shared_ptr<UnixSocket>>(&connected)) {
-            noteStep(settings, "pipe " + path, "connected");
-            return *socket;
+            return linked(*socket);
         }
         if (const auto refusal = std::get<SocketRefusal>(connected);
             refusal != SocketRefusal::Absent) {
@@ -216,11 +189,11 @@ ExportReport runExport(const ExportSettings& settings, const std::vector<Capture
         report.outcome = *outcome;
         return report;
     }
-    const auto socket = std::get<std::shared_ptr<UnixSocket>>(reached);
+    const auto [socket, guard] = std::get<Links>(reached);
     // From here on, an abort shuts the socket down: the bridge's reader then sees the end of
     // the link, the bridge goes, and the call waiting for an answer throws.
     abort.watch(socket);
-    module.writeCells(settings, points, socket, address->protocol, address->object, report);
+    module.writeCells(settings, points, socket, guard, address->protocol, address->object, report);
     if (report.outcome == ExportOutcome::ConnectionLost &&
         (abort.aborted() || Clock::now() >= deadline)) {
         noteStep(settings, "time limit", abort.aborted() ? "aborted" : "reached");
@@ -231,85 +204,105 @@ ExportReport runExport(const ExportSettings& settings, const std::vector<Capture
     return report;
 }
 
-} // namespace
+// After the time limit, how long an aborted export may take to come back. Aborting ends every
+// wait of the export, so this is only a safety margin.
+constexpr std::chrono::milliseconds kAbortGrace{400};
 
-struct ExportJob::State {
-    ExportSettings settings;
-    std::vector<CapturedPoint> points;
-    Clock::time_point deadline;
+// One export's state, shared by its worker and the caller, so that a worker the caller gave up
+// on may outlive the call.
+struct Job {
+    Job(const ExportSettings& settings, const std::vector<CapturedPoint>& points)
+        : settings(settings), points(points), deadline(Clock::now() + settings.timeLimit) {}
+    const ExportSettings settings;
+    const std::vector<CapturedPoint> points;
+    const Clock::time_point deadline;
     ExportAbort abort;
     std::mutex mutex;
     std::condition_variable ended;
     std::optional<ExportReport> report;
+
+    // The report, once the export has ended; waits for it until the time given.
+    std::optional<ExportReport> waitUntil(Clock::time_point until) {
+        std::unique_lock lock(mutex);
+        ended.wait_until(lock, until, [&] { return report.has_value(); });
+        return report;
+    }
 };
 
-ExportJob::ExportJob(ExportSettings settings, std::vector<CapturedPoint> points)
-    : state_(std::make_shared<State>()) {
-    state_->settings = std::move(settings);
-    state_->points = std::move(points);
-    state_->deadline = Clock::now() + state_->settings.timeLimit;
-    // The worker holds a share of the state, so that it may outlive a job that let it go.
-    worker_ = std::thread([state = state_] {
-        const ExportSettings& settings = state->settings;
-        ExportReport report;
-        // Only the program's own code throws here (the office module never does): a fault of
-        // the program, not of the office.
-        try {
-            report = runExport(settings, state->points, state->abort, state->deadline);
-        } catch (const std::exception& error) {
-            report.outcome = ExportOutcome::ProgramFault;
-            noteStep(settings, "error", error.what());
-        } catch (...) {
-            report.outcome = ExportOutcome::ProgramFault;
-            noteStep(settings, "error", "an exception of unknown type");
-        }
-        noteStep(settings, "ended", exportStatusText(report, state->points.size()));
-        const std::lock_guard lock(state->mutex);
-        state->report = report;
-        state->ended.notify_all();
-    });
+// A fault of the program, not of the office, with its message in the export's log.
+ExportReport programFault(const ExportSettings& settings, std::string_view message) {
+    noteStep(settings, "error", message);
+    ExportReport report;
+    report.outcome = ExportOutcome::ProgramFault;
+    noteStep(settings, "ended", exportStatusText(report, 0));
+    return report;
 }
 
-ExportJob::~ExportJob() {
-    if (!waitUntil(Clock::now())) {
-        abort();
+void work(const std::shared_ptr<Job>& job) {
+    const ExportSettings& settings = job->settings;
+    ExportReport report;
+    // Only the program's own code throws here (the office module never does): a fault of the
+    // program, not of the office.
+    try {
+        report = runExport(settings, job->points, job->abort, job->deadline);
+    } catch (const std::exception& error) {
+        report.outcome = ExportOutcome::ProgramFault;
+        noteStep(settings, "error", error.what());
+    } catch (...) {
+        report.outcome = ExportOutcome::ProgramFault;
+        noteStep(settings, "error", "an exception of unknown type");
     }
-    // Never later than the grace after the time limit, which the caller may have waited out.
-    if (waitUntil(std::min(Clock::now() + kAbortGrace, state_->deadline + kAbortGrace))) {
-        worker_.join();
-    } else {
-        worker_.detach();
+    noteStep(settings, "ended", exportStatusText(report, job->points.size()));
+    const std::lock_guard lock(job->mutex);
+    job->report = report;
+    job->ended.notify_all();
+}
+
+// After a failure of the waiting itself: the worker is told to end and let go, since a thread
+// that is neither joined nor let go ends the process.
+void letGo(Job& job, std::thread& worker) noexcept {
+    job.abort.abort();
+    if (worker.joinable()) {
+        worker.detach();
     }
 }
 
-ExportJob::Clock::time_point ExportJob::deadline() const {
-    return state_->deadline;
-}
-
-void ExportJob::abort() {
-    state_->abort.abort();
-}
-
-std::optional<ExportReport> ExportJob::waitUntil(Clock::time_point until) {
-    std::unique_lock lock(state_->mutex);
-    state_->ended.wait_until(lock, until, [&] { return state_->report.has_value(); });
-    return state_->report;
-}
+} // namespace
 
 ExportReport exportToActiveSheet(const ExportSettings& settings,
                                  const std::vector<CapturedPoint>& points) {
+    std::shared_ptr<Job> job;
+    std::thread worker;
     try {
-        ExportJob job(settings, points);
-        if (auto report = job.waitUntil(job.deadline())) {
-            return *report;
-        }
-        job.abort();
-        if (auto report = job.waitUntil(job.deadline() + kAbortGrace)) {
-            return *report;
-        }
+        job = std::make_shared<Job>(settings, points);
+        worker = std::thread(work, job);
+    } catch (const std::exception& error) {
+        return programFault(settings, error.what());
     } catch (...) {
+        return programFault(settings, "an exception of unknown type");
     }
-    return ExportReport{ExportOutcome::NoAnswer, {}, {}};
+    try {
+        auto report = job->waitUntil(job->deadline);
+        if (!report) {
+            job->abort.abort();
+            report = job->waitUntil(job->deadline + kAbortGrace);
+        }
+        if (report) {
+            worker.join();
+            return *report;
+        }
+        // The worker holds its share of the job and ends on its own; the user gets the window
+        // back now.
+        worker.detach();
+        return ExportReport{ExportOutcome::NoAnswer, {}, {}};
+    } catch (const std::exception& error) {
+        // Waiting failed, which only a broken thread library does.
+        letGo(*job, worker);
+        return programFault(settings, error.what());
+    } catch (...) {
+        letGo(*job, worker);
+        return programFault(settings, "an exception of unknown type");
+    }
 }
 
 } // namespace quillmark

@@ -76,4 +76,13 @@ connectOwnSocket(const std::string& path, const ExportAbort& abort,
     return connected;
 }
 
+pid_t peerOf(const UnixSocket& socket) {
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    return getsockopt(socket.fd(), SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 &&
+                   size == sizeof peer
+               ? peer.pid
+               : 0;
+}
+
 } // namespace quillmark

@@ -46,15 +46,16 @@ public:
         const std::lock_guard lock(mutex_);
         return std::exchange(lastWords_, nullptr);
     }
-    // Counts the messages the link has sent in full, so that last words know when they are out.
-    void noteSent() { ++sent_; }
-    unsigned sent() const { return sent_; }
+    // Counts the ends of undo steps the link has sent in full, so that last words know when
+    // theirs is out.
+    void noteStepEndSent() { ++stepEndsSent_; }
+    unsigned stepEndsSent() const { return stepEndsSent_; }
 
 private:
     int fd_;
     std::mutex mutex_;
     std::function<void()> lastWords_;
-    std::atomic<unsigned> sent_{0};
+    std::atomic<unsigned> stepEndsSent_{0};
 };
 
 // The path of this user's office pipe of that name: the office's runtime puts it in /tmp.
@@ -66,6 +67,10 @@ private:
 // user's, or not the process expected. NoAnswer: the listener's queue stayed full until the
 // time limit, or the export was aborted.
 enum class SocketRefusal { Absent, Foreign, NoAnswer };
+
+// The process at the other end of a connected socket, as the kernel recorded it at the connect;
+// 0 where it cannot tell.
+[[nodiscard]] pid_t peerOf(const UnixSocket& socket);
 
 // Connects to the socket at path without sending anything. The file must be a socket owned by
 // this user (checked without following links), and the listening peer must run as this user

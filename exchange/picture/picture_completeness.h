@@ -5,21 +5,25 @@
 // Whether a picture file holds the whole picture or ends early.
 
 #include <QByteArray>
-#include <QFile>
 
 namespace quillmark {
 
-// The JPEG, GIF and BMP decoders pad a file that ends early and report success, so a
-// cut-off file is caught here by walking its structure. Formats whose decoders notice the
-// end themselves, and files that cannot be mapped, count as complete.
-[[nodiscard]] bool pictureFileIsComplete(QFile& file, const QByteArray& format);
+class PictureFile;
 
-// The same over the file's bytes, format as Qt's readers name it ("jpeg", "gif", "bmp").
-[[nodiscard]] bool pictureBytesAreComplete(const uchar* data, qint64 size,
-                                           const QByteArray& format);
+// Walks the file's structure to its end: a JPEG's markers, a PNG's chunks, a GIF's blocks, an
+// uncompressed BMP's rows. The JPEG, GIF and BMP decoders pad a file that ends early and
+// report success, and a picture shown while it decodes must be known to end before its first
+// rows show. Formats not named, and run-length coded BMP files, count as complete. The file
+// is read apart from its position, so that this may run beside a decoder; a file found
+// changed counts as incomplete, and the file says so (PictureFile::changed).
+[[nodiscard]] bool pictureFileIsComplete(const PictureFile& file, const QByteArray& format);
 
-// Whether a JPEG's segments lead to its end-of-image marker. The JPEG decoder notices an
-// early end by itself; this serves where its warning does not tell.
-[[nodiscard]] bool jpegBytesComplete(const uchar* data, qint64 size);
+// Whether the file's last bytes are the end its format gives it: a JPEG's end-of-image marker,
+// a PNG's end chunk. A JPEG or PNG cut off anywhere after its header cannot end so (in a
+// JPEG's compressed data a 0xFF byte is never followed by that marker's code), so a file
+// that does is whole without a walk, and a file just chosen need not be read to its end
+// before its first rows show. One that does not may still be whole, with bytes after its
+// end: it is walked.
+[[nodiscard]] bool pictureFileEndsAtItsEnd(const PictureFile& file, const QByteArray& format);
 
 } // namespace quillmark

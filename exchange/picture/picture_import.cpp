@@ -4,7 +4,9 @@
 #include "picture_import.h"
 
 #include "jpeg_decoder.h"
+#include "load_watch.h"
 #include "picture_completeness.h"
+#include "picture_file.h"
 #include "png_decoder.h"
 
 #include <QCoreApplication>
@@ -86,10 +88,43 @@ PictureLoadError endsEarly(const QString& fileName) {
                    fileName);
 }
 
+PictureLoadError changed(const QString& fileName) {
+    return failure("\u201c%1\u201d could not be read: the file changed while it was read.",
+                   fileName);
+}
+
+// A failure after the first rows were shown: those rows stay, and the text says where the
+// picture stops.
+PictureLoadError failureOfTheRest(const DecodeFailure& failed, const QString& fileName,
+                                  int rowsIn) {
+    const QString name = QDir::toNativeSeparators(fileName);
+    switch (failed.fault) {
+    case DecodeFault::Changed:
+        return {tr("\u201c%1\u201d changed while it was read; the picture shows its first %2 "
+                   "rows only.")
+                    .arg(name)
+                    .arg(rowsIn)};
+    case DecodeFault::EndsEarly:
+        return {tr("\u201c%1\u201d ends before the picture does; the picture shows its first "
+                   "%2 rows only.")
+                    .arg(name)
+                    .arg(rowsIn)};
+    case DecodeFault::Stopped:
+        return {tr("Loading \u201c%1\u201d was stopped after %2 rows.").arg(name).arg(rowsIn)};
+    case DecodeFault::Unreadable:
+    case DecodeFault::TooLarge:
+        break;
+    }
+    return {
+        tr("\u201c%1\u201d is damaged after row %2: %3.").arg(name).arg(rowsIn).arg(failed.reason)};
+}
+
 PictureLoadError failureOf(const DecodeFailure& failed, const QString& fileName) {
     switch (failed.fault) {
     case DecodeFault::EndsEarly:
         return endsEarly(fileName);
+    case DecodeFault::Changed:
+        return changed(fileName);
     case DecodeFault::TooLarge:
         return tooLarge(fileName, failed.size, failed.bytes);
     case DecodeFault::Stopped:
@@ -151,12 +186,8 @@ PictureLoad loadPicture(const QString& fileName, PictureLoadProgress& progress) 
     if (auto* refused = std::get_if<PictureLoadError>(&opened)) {
         return std::move(*refused);
     }
-    QFile file;
-    if (!file.open(std::get<int>(opened), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(std::get<int>(opened));
-        return PictureLoadError{tr("\u201c%1\u201d cannot be opened: %2.")
-                                    .arg(QDir::toNativeSeparators(fileName), file.errorString())};
-    }
+    // Read, never mapped: a file cut short under a mapping ends the process with a signal.
+    PictureFile file(std::get<int>(opened));
     if (file.size() == 0) {
         return failure("\u201c%1\u201d is empty.", fileName);
     }
@@ -176,21 +207,21 @@ PictureLoad loadPicture(const QString& fileName, PictureLoadProgress& progress) 
         }
     }
 
-    // JPEG and PNG go to their own decoders, straight into the held picture: JPEG from the
-    // mapped file, PNG read as it goes. Whatever they leave goes to Qt's reader below.
+    // JPEG and PNG go to their own decoders, straight into the held picture, read as they
+    // go; a picture turned upright afterwards comes whole. Whatever they leave goes to Qt's
+    // reader below.
     const QImageIOHandler::Transformations transformation = reader.transformation();
     std::optional<Decoded> decoded;
+    LoadWatch watch(progress, file, format, transformation == QImageIOHandler::TransformationNone);
     if (format == "jpeg") {
-        if (const uchar* data = file.map(0, file.size())) {
-            decoded = decodeJpeg(data, file.size(), progress);
-            file.unmap(const_cast<uchar*>(data));
-        }
+        decoded = decodeJpeg(file, watch);
     } else if (format == "png") {
-        decoded = decodePng(file, progress);
+        decoded = decodePng(file, watch);
     }
     if (decoded) {
         if (const auto* failed = std::get_if<DecodeFailure>(&*decoded)) {
-            return failureOf(*failed, fileName);
+            return watch.firstPartOut() ? failureOfTheRest(*failed, fileName, watch.rowsIn())
+                                        : failureOf(*failed, fileName);
         }
         if (auto* image = std::get_if<QImage>(&*decoded)) {
             turnUpright(*image, transformation);
@@ -204,14 +235,20 @@ PictureLoad loadPicture(const QString& fileName, PictureLoadProgress& progress) 
         reader.setAutoTransform(true);
     }
 
-    if (!pictureFileIsComplete(file, format)) {
-        return endsEarly(fileName);
+    if (format == "gif" || format == "bmp") {
+        if (!pictureFileIsComplete(file, format)) {
+            return file.changed() ? changed(fileName) : endsEarly(fileName);
+        }
     }
     if (progress.stop) {
         return failureOf(DecodeFailure{DecodeFault::Stopped}, fileName);
     }
     QImage image;
-    if (!reader.read(&image) || image.isNull()) {
+    const bool read = reader.read(&image) && !image.isNull();
+    if (file.changed()) {
+        return changed(fileName);
+    }
+    if (!read) {
         return PictureLoadError{tr("\u201c%1\u201d could not be read: %2.")
                                     .arg(QDir::toNativeSeparators(fileName), reader.errorString())};
     }

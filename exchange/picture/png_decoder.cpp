@@ -3,11 +3,14 @@
 
 #include "png_decoder.h"
 
-#include <QIODevice>
+#include "picture_file.h"
 
 #include <spng.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 namespace quillmark {
 namespace {
@@ -16,24 +19,45 @@ struct ContextFree {
     void operator()(spng_ctx* context) const { spng_ctx_free(context); }
 };
 
+// libspng asks for a chunk's header, its data and its checksum one read at a time, a few
+// kilobytes each: they are served from reads of the file of a quarter megabyte, not from a
+// read of the file each (a 12000 x 9000 picture asked for 120 000 of them).
+struct Stream {
+    PictureFile& file;
+    std::vector<char> buffer = std::vector<char>(size_t(1) << 18);
+    size_t at = 0;
+    size_t end = 0;
+};
+
 int readFrom(spng_ctx*, void* user, void* destination, size_t length) {
-    auto* file = static_cast<QIODevice*>(user);
+    auto* stream = static_cast<Stream*>(user);
     auto* into = static_cast<char*>(destination);
     while (length > 0) {
-        const qint64 got = file->read(into, qint64(length));
-        if (got < 0) {
-            return SPNG_IO_ERROR;
+        if (stream->at == stream->end) {
+            const qint64 got =
+                stream->file.read(stream->buffer.data(), qint64(stream->buffer.size()));
+            if (got < 0) {
+                return SPNG_IO_ERROR;
+            }
+            if (got == 0) {
+                return SPNG_IO_EOF;
+            }
+            stream->at = 0;
+            stream->end = size_t(got);
         }
-        if (got == 0) {
-            return SPNG_IO_EOF;
-        }
-        into += got;
-        length -= size_t(got);
+        const size_t taken = std::min(length, stream->end - stream->at);
+        std::memcpy(into, stream->buffer.data() + stream->at, taken);
+        stream->at += taken;
+        into += taken;
+        length -= taken;
     }
     return 0;
 }
 
-DecodeFailure failureOf(int code) {
+DecodeFailure failureOf(int code, const PictureFile& file) {
+    if (file.changed()) {
+        return DecodeFailure{DecodeFault::Changed};
+    }
     // The data ran out, or a chunk claims more bytes than the file has left.
     const bool endsEarly = code == SPNG_IO_EOF || code == SPNG_EIO || code == SPNG_ECHUNK_STDLEN;
     return DecodeFailure{endsEarly ? DecodeFault::EndsEarly : DecodeFault::Unreadable,
@@ -42,7 +66,7 @@ DecodeFailure failureOf(int code) {
 
 } // namespace
 
-Decoded decodePng(QIODevice& file, PictureLoadProgress& progress) {
+Decoded decodePng(PictureFile& file, DecodeWatch& watch) {
     const std::unique_ptr<spng_ctx, ContextFree> context(spng_ctx_new(0));
     if (!context) {
         return DecodeFailure{DecodeFault::Unreadable, QStringLiteral("out of memory")};
@@ -51,12 +75,13 @@ Decoded decodePng(QIODevice& file, PictureLoadProgress& progress) {
     if (!file.seek(0)) {
         return DecodeFailure{DecodeFault::Unreadable, file.errorString()};
     }
-    if (const int code = spng_set_png_stream(ctx, readFrom, &file)) {
-        return failureOf(code);
+    Stream stream{file};
+    if (const int code = spng_set_png_stream(ctx, readFrom, &stream)) {
+        return failureOf(code, file);
     }
     spng_ihdr header{};
     if (const int code = spng_get_ihdr(ctx, &header)) {
-        return failureOf(code);
+        return failureOf(code, file);
     }
     spng_trns transparency{};
     const bool hasTransparency = spng_get_trns(ctx, &transparency) == 0;
@@ -76,13 +101,20 @@ Decoded decodePng(QIODevice& file, PictureLoadProgress& progress) {
     if (auto refused = beyondAllocationLimit(pictureSize, bits)) {
         return std::move(*refused);
     }
+    if (auto stopped = watch.written(0, 0)) {
+        return std::move(*stopped);
+    }
     QImage image = allocatePicture(pictureSize, format);
     if (image.isNull()) {
         return tooLargeToHold(pictureSize, bits);
     }
+    // Taken before the load may share the image: from here on it is written through these.
+    uchar* const pixels = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    watch.begin(image, header.interlace_method == 0);
     const int flags = SPNG_DECODE_PROGRESSIVE | (hasTransparency ? SPNG_DECODE_TRNS : 0);
     if (const int code = spng_decode_image(ctx, nullptr, 0, spngFormat, flags)) {
-        return failureOf(code);
+        return failureOf(code, file);
     }
     const size_t rowBytes = size_t(pictureSize.width()) * size_t(bits / 8);
     // Interlaced pictures come in seven passes over 15/8 of the rows in all.
@@ -93,18 +125,23 @@ Decoded decodePng(QIODevice& file, PictureLoadProgress& progress) {
         spng_row_info row{};
         int code = spng_get_row_info(ctx, &row);
         if (code == 0) {
-            code = spng_decode_row(ctx, image.scanLine(int(row.row_num)), rowBytes);
+            code = spng_decode_row(ctx, pixels + qsizetype(row.row_num) * stride, rowBytes);
         }
         if (code == SPNG_EOI) {
+            if (auto ended =
+                    watch.written(header.interlace_method ? 0 : pictureSize.height(), 999)) {
+                return std::move(*ended);
+            }
             break;
         }
         if (code != 0) {
-            return failureOf(code);
+            return failureOf(code, file);
         }
-        if ((++rowsDone & 63) == 0) {
-            progress.permille = int(std::min<qint64>(999, rowsDone * 1000 / rowsInAll));
-            if (progress.stop) {
-                return DecodeFailure{DecodeFault::Stopped};
+        if ((++rowsDone & 15) == 0) {
+            const int rowsFromTop = header.interlace_method ? 0 : int(rowsDone);
+            const int permille = int(std::min<qint64>(999, rowsDone * 1000 / rowsInAll));
+            if (auto ended = watch.written(rowsFromTop, permille)) {
+                return std::move(*ended);
             }
         }
     }

@@ -6,14 +6,14 @@
 
 #include "picture_decoding.h"
 
-class QIODevice;
-
 namespace quillmark {
 
+class PictureFile;
+
 // Colour pictures come out as RGB888, grey ones of up to 8 bits as Grayscale8, those with
-// transparency as RGBA8888; 16-bit grey is left to Qt's reader. Reports its progress by row
-// and stops between rows when asked to. Reads the file as it goes, so that a large file's
-// bytes are never all in memory beside the picture.
-[[nodiscard]] Decoded decodePng(QIODevice& file, PictureLoadProgress& progress);
+// transparency as RGBA8888; 16-bit grey is left to Qt's reader. Tells the watch of its rows
+// as they come. Reads the file as it goes, from its start, so that a large file's bytes are
+// never all in memory beside the picture; a file that changes on the way is refused.
+[[nodiscard]] Decoded decodePng(PictureFile& file, DecodeWatch& watch);
 
 } // namespace quillmark

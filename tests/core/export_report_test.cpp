@@ -2,18 +2,39 @@
 // Copyright (C) 2026 The Quillmark developers
 
 #include "export_report.h"
+#include "number_text.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <charconv>
 #include <string>
 #include <vector>
 
 namespace quillmark {
 namespace {
 
-TEST(PointsAsTabSeparated, ShortestTextThatReadsBackToTheSameDoubleInTheUsersForm) {
+// The picture area as the window opens, in twips.
+const PictureArea kArea{4200, 120, 12375, 10335};
+
+std::string valueText(const Effects& effects, Axis axis) {
+    for (const Effect& effect : effects) {
+        if (const auto* set = std::get_if<SetValueText>(&effect); set && set->axis == axis) {
+            return set->text;
+        }
+    }
+    return "(no value text)";
+}
+
+std::string clipboardOf(const Effects& effects) {
+    for (const Effect& effect : effects) {
+        if (const auto* copy = std::get_if<CopyToClipboard>(&effect)) {
+            return copy->text;
+        }
+    }
+    return "(nothing copied)";
+}
+
+TEST(PointsAsTabSeparated, EachNumberInTheValueBoxesTextInTheUsersForm) {
     struct Case {
         std::string name;
         std::vector<CapturedPoint> points;
@@ -27,35 +48,61 @@ TEST(PointsAsTabSeparated, ShortestTextThatReadsBackToTheSameDoubleInTheUsersFor
          ".",
          "x\ty\n2\t35.25\n-0.5\t100\n"},
         {"a decimal comma", {{2, 35.25}, {-0.5, 100}}, ",", "x\ty\n2\t35,25\n-0,5\t100\n"},
-        {"a single-precision value widened keeps its digits",
+        {"a single-precision value widened, to 15 significant digits",
          {{3.333333432674408, 0.1}},
          ",",
-         "x\ty\n3,333333432674408\t0,1\n"},
+         "x\ty\n3,33333343267441\t0,1\n"},
         {"extremes in exponent form",
          {{1.7976931348623157e308, 4.9406564584124654e-324}, {-2.5e-300, 1e21}},
          ",",
-         "x\ty\n1,7976931348623157e+308\t5e-324\n-2,5e-300\t1e+21\n"},
-        {"negative zero", {{-0.0, 0.0}}, ".", "x\ty\n-0\t0\n"},
+         "x\ty\n1,79769313486232E+308\t4,94065645841247E-324\n-2,5E-300\t1E+21\n"},
+        {"negative zero as the value box shows it",
+         {{-0.0, 0.0}, {0.0, -0.0}},
+         ".",
+         "x\ty\n0\t0\n0\t0\n"},
     };
     for (const auto& [name, points, separator, expected] : cases) {
         SCOPED_TRACE(name);
         const std::string text = pointsAsTabSeparated(points, separator);
         EXPECT_EQ(text, expected);
-        // Read back with the separator taken for a period, every number is the captured double.
-        std::string plain = text;
-        std::replace(plain.begin(), plain.end(), separator.front(), '.');
-        std::size_t start = plain.find('\n') + 1;
+        // Line by line, each number is the text numberToText gives the value boxes.
+        std::string want = "x\ty\n";
         for (const CapturedPoint& point : points) {
-            double x = 0;
-            double y = 0;
-            const auto tab = plain.find('\t', start);
-            const auto end = plain.find('\n', tab);
-            std::from_chars(plain.data() + start, plain.data() + tab, x);
-            std::from_chars(plain.data() + tab + 1, plain.data() + end, y);
-            EXPECT_EQ(x, point.x);
-            EXPECT_EQ(y, point.y);
-            start = end + 1;
+            want +=
+                numberToText(point.x, separator) + "\t" + numberToText(point.y, separator) + "\n";
         }
+        EXPECT_EQ(text, want);
+    }
+}
+
+// A captured zero of either sign, through the press and a failed export as the user meets
+// them: what the value boxes show is what the clipboard carries.
+TEST(PointsAsTabSeparated, TheValueBoxesAndTheClipboardAgreeAfterAPress) {
+    struct Case {
+        std::string name;
+        RangeTexts ranges;
+        PicturePoint press; // with the corners at (300, 300) and (3300, 2300)
+        std::string x, y;   // both boxes' texts, and the clipboard's
+    };
+    const Case cases[] = {
+        {"y from -0 to 0, pressed below the frame", {"0", "10", "-0", "0"}, {1800, 2800}, "5", "0"},
+        {"y from -0 to 0, pressed above it", {"0", "10", "-0", "0"}, {1800, 100}, "5", "0"},
+        {"x from -0 to -0", {"-0", "-0", "0", "1"}, {3600, 2300}, "0", "0"},
+        {"a decimal comma", {"0", "1", "0", "100"}, {400, 1800}, "0,0333333350718021", "25"},
+    };
+    for (const auto& [name, ranges, at, x, y] : cases) {
+        SCOPED_TRACE(name);
+        DigitizerState state;
+        margines(state);
+        pressPicture(state, PressInput{{300, 300}, {}, kArea, ","});
+        pressPicture(state, PressInput{{3300, 2300}, {}, kArea, ","});
+        collectData(state, ranges);
+        const Effects shown = pressPicture(state, PressInput{at, {}, kArea, ","});
+        EXPECT_EQ(valueText(shown, Axis::X), x);
+        EXPECT_EQ(valueText(shown, Axis::Y), y);
+        EXPECT_EQ(clipboardOf(
+                      reportExport({ExportOutcome::NoOffice, "", ""}, capturedPoints(state), ",")),
+                  "x\ty\n" + x + "\t" + y + "\n");
     }
 }
 
@@ -90,11 +137,11 @@ TEST(ReportExport, StatusLineThenClipboardThenTheOneMessage) {
          {ShowHint{"No spreadsheet is open in LibreOffice: open one in LibreOffice Calc and "
                    "export again."},
           ShowExportFailure{}}},
-        {"a sandboxed office says what to use instead, points kept on the clipboard",
+        {"a sandboxed office says what the user can do, points kept on the clipboard",
          {ExportOutcome::Sandboxed, "", ""},
          two,
-         {ShowHint{"Your LibreOffice runs in a sandbox Quillmark cannot reach: use a LibreOffice "
-                   "from your distribution's packages." +
+         {ShowHint{"Your LibreOffice runs in a sandbox Quillmark cannot reach: start it outside "
+                   "the sandbox and export again." +
                    onClipboard},
           CopyToClipboard{"x\ty\n1\t2,5\n3\t4\n"}, ShowExportFailure{}}},
         {"several offices, none plainly the user's: nothing written, points on the clipboard",
@@ -104,6 +151,12 @@ TEST(ReportExport, StatusLineThenClipboardThenTheOneMessage) {
                    "cannot tell which you use. Close one and export again." +
                    onClipboard},
           CopyToClipboard{"x\ty\n1\t2,5\n3\t4\n"}, ShowExportFailure{}}},
+        {"several offices, none on this display: the text says so",
+         {ExportOutcome::OfficesElsewhere, "", ""},
+         {},
+         {ShowHint{"LibreOffice runs on other displays than Quillmark's: nothing was written. "
+                   "Open your spreadsheet on this one and export again."},
+          ShowExportFailure{}}},
         {"a failure with no points leaves the clipboard alone",
          {ExportOutcome::NoAnswer, "", ""},
          {},
@@ -168,12 +221,12 @@ TEST(ReportExport, StatusLineThenClipboardThenTheOneMessage) {
     }
     // Every failure says something of its own.
     const ExportOutcome failures[] = {
-        ExportOutcome::NoOffice,       ExportOutcome::Sandboxed,      ExportOutcome::NoSpreadsheet,
-        ExportOutcome::NotSpreadsheet, ExportOutcome::NoActiveSheet,  ExportOutcome::ReadOnly,
-        ExportOutcome::SheetProtected, ExportOutcome::CellEditOpen,   ExportOutcome::NoAnswer,
-        ExportOutcome::ForeignPipe,    ExportOutcome::ConnectionLost, ExportOutcome::ChartEditOpen,
-        ExportOutcome::NoOfficeModule, ExportOutcome::BadAddress,     ExportOutcome::ProgramFault,
-        ExportOutcome::SeveralOffices};
+        ExportOutcome::NoOffice,       ExportOutcome::Sandboxed,       ExportOutcome::NoSpreadsheet,
+        ExportOutcome::NotSpreadsheet, ExportOutcome::NoActiveSheet,   ExportOutcome::ReadOnly,
+        ExportOutcome::SheetProtected, ExportOutcome::CellEditOpen,    ExportOutcome::NoAnswer,
+        ExportOutcome::ForeignPipe,    ExportOutcome::ConnectionLost,  ExportOutcome::ChartEditOpen,
+        ExportOutcome::NoOfficeModule, ExportOutcome::BadAddress,      ExportOutcome::ProgramFault,
+        ExportOutcome::SeveralOffices, ExportOutcome::OfficesElsewhere};
     std::vector<std::string> texts;
     for (const ExportOutcome outcome : failures) {
         const auto effects = reportExport({outcome, "d", "s"}, {}, ".");

@@ -170,6 +170,41 @@ private slots:
         }
     }
 
+    // The user's Calc under a bubblewrap launcher that shares the machine's files but has a
+    // /tmp of its own: the status line names the sandbox and what to do, rather than saying
+    // that LibreOffice is not running.
+    void aSandboxedOfficeIsNamedOnTheStatusLine() {
+        std::optional<Office> office;
+        office.emplace(
+            testing::uniquePipeName("window_sandbox"),
+            testing::OfficeStart{.acceptPipe = false, .sandbox = testing::Sandbox::OwnTmp});
+        ExportSettings settings;
+        settings.connection = testing::connectionFor(testing::uniquePipeName("window_export"));
+        settings.officeModule = QUILLMARK_OFFICE_MODULE;
+        settings.considerOffice = [&](std::string_view url) { return url == office->profileUrl(); };
+        Form1 form(settings);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(activate(form));
+        capture(form);
+        const auto points = capturedPoints(form.state());
+        // The office replaces its first process once on a new profile, and in between none
+        // runs: a click then rightly finds no office.
+        const std::string notRunning = statusFor(ExportOutcome::NoOffice, points);
+        std::string status = notRunning;
+        QElapsedTimer clock;
+        clock.start();
+        while (status == notRunning && clock.elapsed() < 90000) {
+            test::answerNextModal([](QWidget* modal) {
+                QMetaObject::invokeMethod(modal, "reject", Qt::QueuedConnection);
+            });
+            QTest::mouseClick(form.controls().cmdExport, Qt::LeftButton);
+            QVERIFY(test::untilIdle(form));
+            status = form.statusBar()->currentMessage().toStdString();
+        }
+        QCOMPARE(status, statusFor(ExportOutcome::Sandboxed, points));
+    }
+
 private:
     static inline const Sequence kSequences[] = {
         {"no office, then an office started and stopped",

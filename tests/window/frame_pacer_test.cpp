@@ -102,10 +102,12 @@ void FramePacerTest::movesShownOneRefreshApart() {
             QCOMPARE_EQ(form->controls().Line3->geometry().left(), 280 + c.moveTo->x());
             QCOMPARE_EQ(form->controls().Line4->geometry().top(), 8 + c.moveTo->y());
         } else {
-            // The held paint is due one refresh after the last, to the millisecond above.
+            // The held paint is due one refresh after the last, less what a paint takes
+            // (nothing on this clock) and a millisecond for a late wake-up, to the
+            // millisecond below.
             QVERIFY2(clock->wakeAt().has_value(), c.name);
-            QVERIFY2(*clock->wakeAt() >= lastPaint + refresh, c.name);
-            QVERIFY2(*clock->wakeAt() < lastPaint + refresh + milliseconds(1), c.name);
+            QVERIFY2(*clock->wakeAt() <= lastPaint + refresh - milliseconds(1), c.name);
+            QVERIFY2(*clock->wakeAt() > lastPaint + refresh - milliseconds(2), c.name);
             clock->wakeUp();
             QCoreApplication::processEvents();
         }

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
@@ -22,6 +23,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <cstring>
 #include <set>
 #include <sys/stat.h>
 
@@ -44,6 +46,36 @@ public:
         };
     }
 };
+
+// A load whose rest is held up once its first rows are handed over, until the test lets it go
+// or the window stops it.
+class HeldRest {
+public:
+    std::atomic<bool> release{false};
+    std::atomic<bool> stopped{false}; // the window stopped the rest while it was held
+    PictureLoader loader() {
+        return [this](const QString& name, PictureLoadProgress& progress) {
+            const auto handOver = progress.firstPart;
+            progress.firstPart = [this, handOver, &progress](const QImage& picture) {
+                handOver(picture);
+                while (!release && !progress.stop) {
+                    QThread::msleep(5);
+                }
+                stopped = bool(progress.stop);
+            };
+            return loadPicture(name, progress);
+        };
+    }
+};
+
+// White, with a black row every 100 rows from row 50.
+QImage striped(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB888);
+    for (int y = 0; y < height; ++y) {
+        std::memset(image.scanLine(y), y % 100 == 50 ? 0 : 255, size_t(3 * width));
+    }
+    return image;
+}
 
 // Once the status line shows the load's progress: records it, gives the window a click on
 // Collect Data, Alt+M and a press and a move on the picture, then calls after().
@@ -112,6 +144,7 @@ private slots:
     void cancelAndTheRememberedName();
     void openButtonTakesATypedNameOfAnyFormat();
     void slowLoadTakesEscAndNoOtherInput();
+    void restComesInWhileTheWindowWorks();
 
 private:
     QString file(const QString& name) const { return dir_.filePath(name); }
@@ -125,6 +158,11 @@ void ImportTest::initTestCase() {
     QVERIFY(write(file("big.png"), encoded(chart(1200, 900), "png")));
     QVERIFY(write(file("chart.bmp"), encoded(chart(640, 480), "bmp")));
     QVERIFY(write(file("chart.gif"), gif(90, 60)));
+    QVERIFY(write(file("tall.png"), encoded(striped(400, 1500), "png")));
+    QByteArray damaged = encoded(striped(400, 1500), "jpeg");
+    // The scan stops there. Named so that neither filter entry lists it.
+    damaged.replace(damaged.size() * 3 / 4, 2, "\xff\xd9");
+    QVERIFY(write(file("damaged.jpeg"), damaged));
     QVERIFY(write(file("corrupt.jpg"), jpeg.left(150) + QByteArray(4000, '\x5a')));
     QVERIFY(write(file("cut.jpg"), jpeg.left(jpeg.size() / 2)));
     QVERIFY(write(file("empty.gif"), QByteArray()));
@@ -346,6 +384,82 @@ void ImportTest::slowLoadTakesEscAndNoOtherInput() {
     QCOMPARE(form->statusBar()->currentMessage(), QString());
     QCOMPARE(form->state(), state);
     QVERIFY(form->isVisible());
+}
+
+// A picture taller than the window: the import's action ends once the rows the window shows
+// are on the screen, and the window is the user's while the rest comes in, shown as it comes
+// wherever the window shows it, after a resize too. The next picture stops the rest of the
+// one before; damage found late leaves the rows shown and the digitizer state as they were.
+void ImportTest::restComesInWhileTheWindowWorks() {
+    HeldRest held; // outlives the window, which waits for the loads it stopped
+    auto form = shownForm();
+    QVERIFY(form);
+    form->setPictureLoader(held.loader());
+    importThroughDialog(*form, file("tall.png"));
+    QVERIFY(untilIdle(*form));
+    const int shownRows = form->clientArea()->height() - form->controls().Image1->y();
+    QCOMPARE(form->controls().Image1->size(), QSize(400, 1500));
+    QVERIFY2(form->controls().Image1->rowsIn() >= shownRows &&
+                 form->controls().Image1->rowsIn() < 1500,
+             qPrintable(QString::number(form->controls().Image1->rowsIn())));
+    QCOMPARE(form->statusBar()->currentMessage(), QString());
+
+    // Every action while the rest is held up.
+    calibrate(*form);
+    QCOMPARE(form->state().cornerCount, 2);
+    for (auto [box, text] :
+         {std::pair{form->controls().txtX[0], "0"}, std::pair{form->controls().txtX[1], "10"},
+          std::pair{form->controls().txtY[0], "0"}, std::pair{form->controls().txtY[1], "100"}}) {
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(box, text);
+    }
+    QTest::mouseClick(form->controls().cmdCollect, Qt::LeftButton);
+    QVERIFY(form->state().collecting);
+    move(*form, onPicture(*form, {120, 80}));
+    QTRY_COMPARE(form->controls().lblx->text(), QString("5"));
+    press(*form, onPicture(*form, {120, 80}));
+    QCOMPARE(form->state().pointCount, 1);
+    answerNextModal(
+        [](QWidget* modal) { QMetaObject::invokeMethod(modal, "reject", Qt::QueuedConnection); });
+    QTest::mouseClick(form->controls().cmdExport, Qt::LeftButton);
+    QVERIFY(untilIdle(*form));
+    QVERIFY(!form->statusBar()->currentMessage().isEmpty());
+    const int rowsHeld = form->controls().Image1->rowsIn();
+    QVERIFY(rowsHeld < 1500);
+
+    // Rows not in yet show the window's background, then the picture once they come.
+    form->resize(form->width(), form->height() + 400);
+    const int blackRow = (rowsHeld / 100 + 1) * 100 + 50;
+    QVERIFY(blackRow < form->clientArea()->height() - form->controls().Image1->y());
+    const QPoint onBlackRow = onPicture(*form, {10, blackRow});
+    QTRY_COMPARE(shownAt(*form, onBlackRow), form->palette().color(QPalette::Window));
+    held.release = true;
+    QTRY_COMPARE(form->controls().Image1->rowsIn(), 1500);
+    QTRY_COMPARE(shownAt(*form, onBlackRow), QColor(Qt::black));
+
+    // The next picture stops the rest of the one before once it takes its place.
+    const DigitizerState state = form->state();
+    held.release = false;
+    importThroughDialog(*form, file("tall.png"));
+    QVERIFY(untilIdle(*form));
+    QVERIFY(form->controls().Image1->rowsIn() < 1500);
+    QVERIFY(!held.stopped);
+    importThroughDialog(*form, file("small.jpg"));
+    QVERIFY(untilIdle(*form));
+    QCOMPARE(form->controls().Image1->size(), QSize(300, 200));
+    QTRY_VERIFY(held.stopped);
+
+    // Damage past the first rows: those rows stay, and the status line says where it stops.
+    held.release = true;
+    importThroughDialog(*form, file("damaged.jpeg"));
+    QVERIFY(untilIdle(*form));
+    QTRY_VERIFY2(form->statusBar()->currentMessage().contains("is damaged after row"),
+                 qPrintable(form->statusBar()->currentMessage()));
+    QCOMPARE(form->controls().Image1->size(), QSize(400, 1500));
+    QVERIFY(form->controls().Image1->rowsIn() >= shownRows &&
+            form->controls().Image1->rowsIn() < 1500);
+    QCOMPARE(form->state(), state);
 }
 
 QTEST_MAIN(ImportTest)

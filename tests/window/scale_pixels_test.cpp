@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright (C) 2026 The Quillmark developers
 
-// The window at the screen's pixel ratio it runs at (run at 1, 1.25, 1.5, 1.75 and 2): the
-// pointer's position to the device pixel, the picture one picture pixel to a logical pixel
-// by nearest neighbour, the crosshair through the pointed device pixel with no trail, the
-// calibration frame through the pressed device pixels, and gone where the window is shown
-// again. The pointer goes in at device pixels, as the window system reports it, and every
-// device pixel of the picture area is read from the window's own image.
+// The window at the screen's pixel ratio it runs at (run at 1, 1.1, 1.25, 1.5, 1.75, 2 and
+// 2.25): the pointer's position to the device pixel, also on the first move after a click on
+// a control, the picture one picture pixel to a logical pixel by nearest neighbour, the
+// crosshair through the pointed device pixel from edge to edge of the picture area with no
+// trail, the calibration frame through the pressed device pixels, and gone where the window
+// is shown again. The pointer goes in at device pixels, as the window system reports it, and
+// every device pixel of the picture area is read from the window's own image.
 
-#include "actions.h"
-#include "window_test_support.h"
+#include "shown_pixels.h"
 
 #include <QCheckBox>
 #include <QExposeEvent>
@@ -19,51 +19,13 @@
 #include <QtTest>
 
 #include <cmath>
+#include <limits>
 #include <optional>
 
 using namespace quillmark;
 using namespace quillmark::test;
 
 namespace {
-
-constexpr QRgb kPurple = 0xFFC000C0;
-constexpr QRgb kBlue = 0xFF0000FF;
-
-// Every pixel differs from its neighbours, from blue and from the crosshair's purple.
-QImage pattern() {
-    QImage picture(700, 500, QImage::Format_RGB888);
-    for (int y = 0; y < picture.height(); ++y) {
-        for (int x = 0; x < picture.width(); ++x) {
-            picture.setPixelColor(x, y, QColor(x * 7 % 251, y * 5 % 241, 60 + (x + y) % 90));
-        }
-    }
-    return picture;
-}
-
-// The window's ratio; a widget's own is rounded to 1/65536.
-qreal ratioOf(const Form1& form) {
-    return form.windowHandle()->devicePixelRatio();
-}
-
-// A line one logical pixel wide is drawn this many device pixels across.
-int lineWidth(const Form1& form) {
-    return std::max(1, int(std::lround(ratioOf(form))));
-}
-
-// The picture area in the window's device pixels: those whose centres lie in it.
-QRect pictureArea(const Form1& form) {
-    const qreal ratio = ratioOf(form);
-    const QRect logical(form.controls().Image1->mapTo(&form, QPoint(0, 0)),
-                        form.controls().Image1->size());
-    const auto first = [ratio](int at) { return int(std::ceil(at * ratio - 0.5)); };
-    return QRect(QPoint(first(logical.left()), first(logical.top())),
-                 QPoint(first(logical.right() + 1) - 1, first(logical.bottom() + 1) - 1));
-}
-
-// A device pixel of the picture area, counted from its top-left device pixel.
-QPoint onArea(const Form1& form, QPoint offset) {
-    return pictureArea(form).topLeft() + offset;
-}
 
 int timestamp = 0;
 
@@ -87,105 +49,6 @@ void pressAt(Form1& form, QPoint device) {
     pointer(form, device, QEvent::MouseButtonRelease, {}, Qt::LeftButton);
 }
 
-// The picture point of a device pixel's top-left corner, in single-precision twips.
-PicturePoint twipsAt(const Form1& form, QPoint device) {
-    const QPointF logical = QPointF(device) / ratioOf(form) -
-                            QPointF(form.controls().Image1->mapTo(&form, QPoint(0, 0)));
-    return {float(logical.x() * 15), float(logical.y() * 15)};
-}
-
-// What the picture area must show: the picture, the frame's outline in front of it but
-// where it is gone, and the crosshair in front of both. All in the window's device pixels.
-struct Expected {
-    QRect frame;      // the outline's outer edge; none when null
-    QRegion gone;     // device pixels where the frame must no longer show
-    QPoint crosshair; // the pointed device pixel; no crosshair when null
-    // Frame pixels that may show the picture or the frame: where a crosshair line passed.
-    bool frameMayBeGone = false;
-};
-
-// The device pixels of the picture area that show something else than expected, the
-// first few of them named; empty when the window shows exactly that.
-QString mismatch(const Form1& form, const Expected& expected) {
-    const QImage shown = shownWindow(form).convertToFormat(QImage::Format_RGB32);
-    const QImage& picture = form.controls().Image1->picture();
-    const QRect area = pictureArea(form);
-    const QPoint origin = form.controls().Image1->mapTo(&form, QPoint(0, 0));
-    const qreal ratio = ratioOf(form);
-    const int width = lineWidth(form);
-    const QRegion outline =
-        expected.frame.isNull()
-            ? QRegion()
-            : QRegion(expected.frame) -
-                  QRegion(expected.frame.adjusted(width, width, -width, -width));
-    const QRegion blue = outline - expected.gone;
-    const QPoint c = expected.crosshair;
-    QStringList wrong;
-    int count = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(shown.constScanLine(y));
-        for (int x = area.left(); x <= area.right(); ++x) {
-            const bool onCrosshair = !c.isNull() && ((x >= c.x() && x < c.x() + width) ||
-                                                     (y >= c.y() && y < c.y() + width));
-            // Nearest neighbour: the picture pixel under the device pixel's centre.
-            const QPoint under(int(std::floor((x + 0.5) / ratio - origin.x())),
-                               int(std::floor((y + 0.5) / ratio - origin.y())));
-            const QRgb want = onCrosshair             ? kPurple
-                              : blue.contains({x, y}) ? kBlue
-                                                      : picture.pixel(under) | 0xFF000000;
-            const bool either = expected.frameMayBeGone && !onCrosshair && blue.contains({x, y});
-            if (line[x] != want && !(either && line[x] == (picture.pixel(under) | 0xFF000000)) &&
-                count++ < 6) {
-                wrong << QString("(%1, %2) shows %3, not %4")
-                             .arg(x)
-                             .arg(y)
-                             .arg(line[x], 8, 16, QLatin1Char('0'))
-                             .arg(want, 8, 16, QLatin1Char('0'));
-            }
-        }
-    }
-    return count == 0 ? QString()
-                      : QString("%1 device pixels wrong: %2").arg(count).arg(wrong.join("; "));
-}
-
-// What the window shows once its paints have come, which the pacing of paints to the
-// screen's refresh may hold a moment.
-QString settledMismatch(const Form1& form, const Expected& expected) {
-    QString last;
-    if (QTest::qWaitFor([&] { return (last = mismatch(form, expected)).isEmpty(); }, 1000)) {
-        return {};
-    }
-    return last;
-}
-
-// The outline through two pressed device pixels: both on it, its edges running right and
-// down from them one line width across.
-QRect frameThrough(const Form1& form, QPoint a, QPoint b) {
-    const int last = lineWidth(form) - 1;
-    return QRect(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
-                 QPoint(std::max(a.x(), b.x()) + last, std::max(a.y(), b.y()) + last));
-}
-
-std::string readout(const Form1& form, PicturePoint point, Axis axis) {
-    // The input only views the separator, so the text must outlive it.
-    const std::string separator = QLocale().decimalPoint().toStdString();
-    const MoveInput input{point, AxisKinds{}, form.controls().Image1->area(), separator};
-    for (const Effect& effect : movePointer(form.state(), input)) {
-        if (const auto* set = std::get_if<SetReadout>(&effect); set && set->axis == axis) {
-            return set->text;
-        }
-    }
-    return "(none)";
-}
-
-std::unique_ptr<Form1> formWithPicture() {
-    auto form = shownForm();
-    if (form) {
-        form->controls().Image1->setPicture(pattern());
-    }
-    return form;
-}
-
 void calibrateAt(Form1& form, QPoint first, QPoint second) {
     QTest::mouseClick(form.controls().cmdMargine, Qt::LeftButton);
     pressAt(form, first);
@@ -198,8 +61,11 @@ class ScalePixelsTest : public QObject {
     Q_OBJECT
 private slots:
     void crosshairLeavesNoTrail();
+    void everyHeldFormat();
     void positionsToTheDevicePixel();
     void frameGoneWhereShownAgain();
+    void firstMoveAfterAClick();
+    void rowsStillDecodingShowTheBackground();
 };
 
 void ScalePixelsTest::crosshairLeavesNoTrail() {
@@ -210,13 +76,13 @@ void ScalePixelsTest::crosshairLeavesNoTrail() {
     };
     const Case cases[] = {
         {"fast moves all over the picture",
-         [](int i) { return QPoint(3 + (i * 277) % 690, 3 + (i * 163) % 490); }},
+         [](int i) { return QPoint(3 + (i * 277) % 690, 3 + (i * 163) % 440); }},
         {"a device pixel at a time to the right and down",
          [](int i) { return QPoint(100 + i, 60 + i); }},
         {"back and forth over a few device pixels",
          [](int i) { return QPoint(200 + (i * 3) % 7, 150 + (i * 5) % 6); }},
         {"along the picture's edges",
-         [](int i) { return i % 2 == 0 ? QPoint(0, (i * 13) % 500) : QPoint((i * 11) % 700, 0); }},
+         [](int i) { return i % 2 == 0 ? QPoint(0, (i * 13) % 450) : QPoint((i * 11) % 702, 0); }},
     };
     auto form = formWithPicture();
     QVERIFY(form);
@@ -240,6 +106,47 @@ void ScalePixelsTest::crosshairLeavesNoTrail() {
     QVERIFY2(failures.isEmpty(), qPrintable(failures.join("\n")));
 }
 
+// The picture shows the same in each form the loader holds it in: those converted pixel by
+// pixel for the screen, those drawn as they are, and those converted through QImage.
+void ScalePixelsTest::everyHeldFormat() {
+    struct Case {
+        const char* name;
+        QImage::Format format;
+    };
+    const Case cases[] = {
+        {"colour, 3 bytes a pixel", QImage::Format_RGB888},
+        {"grey, 1 byte a pixel", QImage::Format_Grayscale8},
+        {"the screen's own format", QImage::Format_RGB32},
+        {"with an alpha channel, every pixel opaque", QImage::Format_RGBA8888},
+        {"a palette of colours", QImage::Format_Indexed8},
+        {"black and white", QImage::Format_Mono},
+    };
+    QStringList failures;
+    for (const Case& c : cases) {
+        auto form = shownForm();
+        QVERIFY(form);
+        form->controls().Image1->setPicture(pattern().convertToFormat(c.format));
+        QString wrong = settledMismatch(*form, {});
+        if (!wrong.isEmpty()) {
+            failures << QString("%1, shown: %2").arg(c.name, wrong);
+        }
+        QTest::mouseClick(form->controls().cmdCollect, Qt::LeftButton);
+        QPoint last;
+        for (int i = 0; i < 60; ++i) {
+            last = onArea(*form, QPoint(3 + (i * 277) % 690, 3 + (i * 163) % 490));
+            moveTo(*form, last);
+            if (i % 5 == 0) {
+                QCoreApplication::processEvents();
+            }
+        }
+        wrong = settledMismatch(*form, {{}, {}, last});
+        if (!wrong.isEmpty()) {
+            failures << QString("%1, after the crosshair's moves: %2").arg(c.name, wrong);
+        }
+    }
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join("\n")));
+}
+
 void ScalePixelsTest::positionsToTheDevicePixel() {
     struct Case {
         const char* name;
@@ -247,10 +154,10 @@ void ScalePixelsTest::positionsToTheDevicePixel() {
     };
     const Case cases[] = {
         {"corners and pointer at odd device pixels", {201, 305}, {593, 57}, {511, 403}},
-        {"at even device pixels", {40, 20}, {640, 480}, {300, 200}},
+        {"at even device pixels", {40, 20}, {640, 430}, {300, 200}},
         {"the second corner above and left of the first", {613, 419}, {27, 33}, {3, 1}},
         {"the pointer on the frame's edge", {101, 99}, {457, 333}, {457, 200}},
-        {"the pointer at the picture's last device pixel", {11, 7}, {698, 498}, {699, 499}},
+        {"the pointer at the picture's last device pixel", {11, 7}, {690, 420}, {701, 449}},
     };
     QStringList failures;
     for (const Case& c : cases) {
@@ -335,8 +242,10 @@ void ScalePixelsTest::frameGoneWhereShownAgain() {
         }
         QCoreApplication::sendEvent(window, &expose);
         const qreal ratio = ratioOf(*form);
-        const QRect device(int(logical.left() * ratio), int(logical.top() * ratio),
-                           int(logical.width() * ratio), int(logical.height() * ratio));
+        // Qt paints the part again from edge to edge of device pixels, each edge rounded.
+        const auto edge = [ratio](int at) { return int(std::floor(at * ratio + 0.5)); };
+        const QRect device(QPoint(edge(logical.left()), edge(logical.top())),
+                           QPoint(edge(logical.right() + 1) - 1, edge(logical.bottom() + 1) - 1));
         const QString wrong =
             settledMismatch(*form, {frameThrough(*form, first, second), QRegion(device), {}});
         if (!wrong.isEmpty()) {
@@ -344,6 +253,115 @@ void ScalePixelsTest::frameGoneWhereShownAgain() {
         }
     }
     QVERIFY2(failures.isEmpty(), qPrintable(failures.join("\n")));
+}
+
+// The pointer leaves a button or a check box it clicked for the picture in one move: Qt
+// tells the control it was left and the picture it was entered within that move. The move,
+// or the press the pointer makes there, is taken at its exact position all the same.
+void ScalePixelsTest::firstMoveAfterAClick() {
+    enum class Then { Move, Press };
+    struct Case {
+        const char* name;
+        QWidget* (*control)(const Form1&); // clicked at its centre
+        Then then;
+        bool answersModal; // the click opens a dialog or, after an export, a message box
+    };
+    const Case cases[] = {
+        {"Collect Data", [](const Form1& f) -> QWidget* { return f.controls().cmdCollect; },
+         Then::Move, false},
+        {"log x", [](const Form1& f) -> QWidget* { return f.controls().ChkLogx; }, Then::Move,
+         false},
+        {"log y", [](const Form1& f) -> QWidget* { return f.controls().ChkLogy; }, Then::Move,
+         false},
+        {"Export to Excel, its message answered",
+         [](const Form1& f) -> QWidget* { return f.controls().cmdExport; }, Then::Move, true},
+        {"Import Curve, its dialog cancelled",
+         [](const Form1& f) -> QWidget* { return f.controls().cmdImport; }, Then::Move, true},
+        {"Margines, then the first corner",
+         [](const Form1& f) -> QWidget* { return f.controls().cmdMargine; }, Then::Press, false},
+    };
+    // Pointed at from the button, away from every whole logical pixel at 1.5 and 1.25.
+    const QPoint pointed(457, 230);
+    QStringList failures;
+    for (const Case& c : cases) {
+        auto form = formWithPicture();
+        QVERIFY(form);
+        form->controls().txtY[0]->setText("1");
+        form->controls().txtY[1]->setText("100");
+        const QPoint first = onArea(*form, {200, 50});
+        const QPoint second = onArea(*form, {590, 304});
+        calibrateAt(*form, first, second);
+        QTest::mouseClick(form->controls().cmdCollect, Qt::LeftButton);
+        moveTo(*form, onArea(*form, {100, 100}));
+        QWidget* const clicked = c.control(*form);
+        const QPoint button =
+            (QPointF(clicked->mapTo(form.get(), clicked->rect().center())) * ratioOf(*form))
+                .toPoint();
+        if (c.answersModal) {
+            answerNextModal([](QWidget* modal) {
+                QMetaObject::invokeMethod(modal, "reject", Qt::QueuedConnection);
+            });
+        }
+        moveTo(*form, button);
+        pressAt(*form, button);
+        if (!untilIdle(*form)) {
+            failures << QString("%1: the window did not take input again").arg(c.name);
+            continue;
+        }
+        const QPoint at = onArea(*form, pointed);
+        const PicturePoint twips = twipsAt(*form, at);
+        if (c.then == Then::Press) {
+            pressAt(*form, at);
+            const DigitizerState& state = form->state();
+            if (state.cornerX[0] != twips.x || state.cornerY[0] != twips.y) {
+                failures << QString("%1: the corner is at %2, %3, not %4, %5")
+                                .arg(c.name)
+                                .arg(double(state.cornerX[0]), 0, 'g', 10)
+                                .arg(double(state.cornerY[0]), 0, 'g', 10)
+                                .arg(double(twips.x), 0, 'g', 10)
+                                .arg(double(twips.y), 0, 'g', 10);
+            }
+            continue;
+        }
+        moveTo(*form, at);
+        const auto text = [](const QLabel* label) { return label->text().toStdString(); };
+        if (text(form->controls().lblx) != readout(*form, twips, Axis::X) ||
+            text(form->controls().lbly) != readout(*form, twips, Axis::Y)) {
+            failures << QString("%1: the readout shows %2 / %3, not %4 / %5")
+                            .arg(c.name, form->controls().lblx->text(),
+                                 form->controls().lbly->text(),
+                                 QString::fromStdString(readout(*form, twips, Axis::X)),
+                                 QString::fromStdString(readout(*form, twips, Axis::Y)));
+        }
+        const QString wrong =
+            settledMismatch(*form, {frameThrough(*form, first, second), {}, at, true});
+        if (!wrong.isEmpty()) {
+            failures << QString("%1, the crosshair: %2").arg(c.name, wrong);
+        }
+    }
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join("\n")));
+}
+
+// A picture whose lower rows are still decoding: each device pixel shows the picture where
+// its centre lies in a row that is in and the background below, the crosshair over both, and
+// the rows that come in take their place.
+void ScalePixelsTest::rowsStillDecodingShowTheBackground() {
+    auto form = shownForm();
+    QVERIFY(form);
+    form->controls().Image1->setPicture(pattern(), 123);
+    QTest::mouseClick(form->controls().cmdCollect, Qt::LeftButton);
+    QString wrong = settledMismatch(*form, {{}, {}, {}, false, 123});
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    const QPoint below = onArea(*form, {300, int(200 * ratioOf(*form))});
+    moveTo(*form, below);
+    wrong = settledMismatch(*form, {{}, {}, below, false, 123});
+    QVERIFY2(wrong.isEmpty(), qPrintable("pointer below the rows in: " + wrong));
+    form->controls().Image1->showRowsIn(301);
+    wrong = settledMismatch(*form, {{}, {}, below, false, 301});
+    QVERIFY2(wrong.isEmpty(), qPrintable("more rows in: " + wrong));
+    form->controls().Image1->showRowsIn(500);
+    wrong = settledMismatch(*form, {{}, {}, below, false});
+    QVERIFY2(wrong.isEmpty(), qPrintable("all rows in: " + wrong));
 }
 
 QTEST_MAIN(ScalePixelsTest)

@@ -29,12 +29,15 @@ struct NamedText {
 // store of points: the longest counts the texts carry.
 std::vector<NamedText> exportTexts() {
     const ExportOutcome outcomes[] = {
-        ExportOutcome::Written,        ExportOutcome::NoOffice,       ExportOutcome::Sandboxed,
-        ExportOutcome::NoSpreadsheet,  ExportOutcome::NotSpreadsheet, ExportOutcome::NoActiveSheet,
-        ExportOutcome::ReadOnly,       ExportOutcome::SheetProtected, ExportOutcome::CellEditOpen,
-        ExportOutcome::NoAnswer,       ExportOutcome::ForeignPipe,    ExportOutcome::ConnectionLost,
-        ExportOutcome::NoOfficeModule, ExportOutcome::BadAddress,     ExportOutcome::ProgramFault,
-        ExportOutcome::ChartEditOpen,  ExportOutcome::SeveralOffices,
+        ExportOutcome::Written,        ExportOutcome::NoOffice,
+        ExportOutcome::Sandboxed,      ExportOutcome::NoSpreadsheet,
+        ExportOutcome::NotSpreadsheet, ExportOutcome::NoActiveSheet,
+        ExportOutcome::ReadOnly,       ExportOutcome::SheetProtected,
+        ExportOutcome::CellEditOpen,   ExportOutcome::NoAnswer,
+        ExportOutcome::ForeignPipe,    ExportOutcome::ConnectionLost,
+        ExportOutcome::NoOfficeModule, ExportOutcome::BadAddress,
+        ExportOutcome::ProgramFault,   ExportOutcome::ChartEditOpen,
+        ExportOutcome::SeveralOffices, ExportOutcome::OfficesElsewhere,
     };
     const std::vector<CapturedPoint> full(100, CapturedPoint{-1.2345678901234567e-300, 1.5});
     std::vector<NamedText> texts;

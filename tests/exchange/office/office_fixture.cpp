@@ -297,6 +297,13 @@ Office::Office(std::string pipeName, OfficeStart start) : pipe_(std::move(pipeNa
         // An office installed outside /usr as well.
         arguments.insert(arguments.end(),
                          {"--ro-bind", program.parent_path(), program.parent_path()});
+    } else if (start.sandbox == Sandbox::OwnTmp || start.sandbox == Sandbox::OwnEverything) {
+        arguments.insert(arguments.end(), {"bwrap", "--dev-bind", "/", "/", "--tmpfs", "/tmp",
+                                           "--bind-try", "/tmp/.X11-unix", "/tmp/.X11-unix",
+                                           "--proc", "/proc", "--unshare-pid", "--unshare-ipc"});
+        if (start.sandbox == Sandbox::OwnEverything) {
+            arguments.push_back("--unshare-all");
+        }
     }
     if (const char* other = std::getenv("QUILLMARK_TEST_OFFICE_ROOT");
         other != nullptr && *other != '\0' && start.sandbox == Sandbox::None) {
@@ -776,18 +783,27 @@ int holdOfficeHere(const std::string& pipeName) {
     return 1;
 }
 
-int exportUntilKilledHere(const std::string& pipeName) {
+std::vector<CapturedPoint> aHundredPoints() {
+    std::vector<CapturedPoint> points;
+    for (int k = 1; k <= 100; ++k) {
+        points.push_back({k / 3.0, -1.0 / k});
+    }
+    return points;
+}
+
+int exportUntilKilledHere(const std::string& pipeName, const std::vector<CapturedPoint>& points,
+                          int row, int column) {
     auto settings = exportSettingsFor(pipeName);
     settings.timeLimit = std::chrono::minutes(10);
-    settings.afterCellWritten = [](int row, int column) {
-        if (row == 3 && column == 1 && write(STDOUT_FILENO, "w", 1) == 1) {
+    settings.beforeCellWritten = [row, column](int next, int in) {
+        if (next == row && in == column && write(STDOUT_FILENO, "w", 1) == 1) {
             for (;;) {
                 pause();
             }
         }
     };
     // The process is killed inside the export; coming back at all is the failure.
-    [[maybe_unused]] const auto report = exportToActiveSheet(settings, {{1, 2}, {3, 4}, {5, 6}});
+    [[maybe_unused]] const auto report = exportToActiveSheet(settings, points);
     return 1;
 }
 

@@ -5,6 +5,7 @@
 // A private headless office for one test, and a small UNO client to arrange its documents and
 // read cells back.
 
+#include "actions.h"
 #include "export_settings.h"
 
 #include <com/sun/star/frame/XDesktop2.hpp>
@@ -60,12 +61,15 @@ private:
     std::string name_;
 };
 
-// How the office is shut off from this program, as Flatpak and Snap run LibreOffice: under
-// bwrap, always with a /tmp of its own, where its pipes are.
+// How the office is shut off from this program, as Flatpak and Snap run LibreOffice, and as
+// launchers built on bubblewrap do: under bwrap, always with a /tmp of its own, where its pipes
+// are.
 enum class Sandbox {
     None,
     ProgramElsewhere, // the machine's files, but the program folder at a path only it sees
     OwnRoot,          // a root of its own that holds the machine's /usr and /etc
+    OwnTmp,           // the machine's files and the X sockets, processes and IPC of its own
+    OwnEverything,    // as OwnTmp, and every namespace of its own, the network among them
 };
 
 // How a test's office starts: by default headless and accepting on its pipe, as an office
@@ -205,12 +209,16 @@ std::vector<pid_t> programsWithProfile(const std::string& profileUrl);
 inline constexpr std::string_view kHoldOfficeOption = "--hold-office";
 int holdOfficeHere(const std::string& pipeName);
 
-// Exports three points into the office on the pipe and, once the x value of row 3 is written,
-// writes a byte to standard output and waits to be killed, as a program killed in the middle
-// of an export. Only for test programs whose main hands kExportUntilKilledOption to
+// A full store of points, all different, none a round number.
+std::vector<CapturedPoint> aHundredPoints();
+
+// Exports the points into the office on the pipe and, right before the write of the cell at row
+// and column goes out, writes a byte to standard output and waits to be killed, as a program killed
+// in the middle of an export. Only for test programs whose main hands kExportUntilKilledOption to
 // exportUntilKilledHere.
 inline constexpr std::string_view kExportUntilKilledOption = "--export-until-killed";
-int exportUntilKilledHere(const std::string& pipeName);
+int exportUntilKilledHere(const std::string& pipeName, const std::vector<CapturedPoint>& points,
+                          int row, int column);
 
 // The test process's own UNO context.
 css::uno::Reference<css::uno::XComponentContext> clientContext();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright (C) 2026 The Quillmark developers
 
+#include "number_text.h"
 #include "office_fixture.h"
 #include "process_listing.h"
 #include "spreadsheet_export.h"
@@ -263,8 +264,9 @@ TEST(SpreadsheetExport, AsksTheUsersRunningOfficeToAcceptThePipeWithoutANewWindo
 
 // After a failed export the points go to the clipboard with the user's decimal separator. A
 // German user's spreadsheet reads what is pasted by the German number recognition, which
-// takes a period for a thousands separator: every value must come back as the same double.
-TEST(PointsOnTheClipboard, ReadBackExactlyByTheOfficesGermanNumberRecognition) {
+// takes a period for a thousands separator: every value must come back as the number its
+// value box shows.
+TEST(PointsOnTheClipboard, ReadBackAsTheValueBoxesShowThemByTheOfficesGermanNumberRecognition) {
     const auto pipe = uniquePipeName("pasted");
     Office office(pipe);
     OfficeClient client(pipe);
@@ -292,13 +294,15 @@ TEST(PointsOnTheClipboard, ReadBackExactlyByTheOfficesGermanNumberRecognition) {
     for (const CapturedPoint& point : points) {
         ASSERT_TRUE(std::getline(lines, line));
         const auto tab = line.find('\t');
-        const double values[] = {point.x, point.y};
+        // The numbers the value boxes' texts stand for.
+        const double values[] = {textToNumber(numberToText(point.x)),
+                                 textToNumber(numberToText(point.y))};
         const std::string texts[] = {line.substr(0, tab), line.substr(tab + 1)};
         for (int k = 0; k < 2; ++k) {
             SCOPED_TRACE(texts[k]);
             // The office reads every text of a subnormal number as 0, in any form: no text
-            // can carry one.
-            if (std::fpclassify(values[k]) == FP_SUBNORMAL) {
+            // can carry one. The largest doubles show rounded up beyond the double range.
+            if (std::fpclassify(values[k]) == FP_SUBNORMAL || !std::isfinite(values[k])) {
                 continue;
             }
             double read = 0;
@@ -314,9 +318,10 @@ TEST(PointsOnTheClipboard, ReadBackExactlyByTheOfficesGermanNumberRecognition) {
     }
 }
 
-// The user's LibreOffice in a sandbox, as Flatpak and Snap run it: its soffice.bin shows in
-// /proc, but its program or its root and its /tmp, where its pipes are, are the sandbox's.
-// The export says so, and neither asks that office nor starts one.
+// The user's LibreOffice in a sandbox, as Flatpak and Snap run it, or a bubblewrap launcher
+// that shares the machine's files: its soffice.bin shows in /proc, but its program, its root,
+// its /tmp (where its pipes are) or its network are the sandbox's. The export says so, and
+// neither asks that office nor starts one.
 TEST(SpreadsheetExport, NamesTheUsersOfficeInASandboxAndNeitherAsksNorStartsOne) {
     struct Case {
         const char* name;
@@ -325,6 +330,8 @@ TEST(SpreadsheetExport, NamesTheUsersOfficeInASandboxAndNeitherAsksNorStartsOne)
     const Case cases[] = {
         {"its program at a path only the sandbox sees", Sandbox::ProgramElsewhere},
         {"a root of its own", Sandbox::OwnRoot},
+        {"the machine's files, a /tmp, processes and IPC of its own", Sandbox::OwnTmp},
+        {"the machine's files, every namespace of its own", Sandbox::OwnEverything},
     };
     for (const auto& [name, sandbox] : cases) {
         SCOPED_TRACE(name);
@@ -390,7 +397,7 @@ enum class Setup {
     ForeignListener, // our file at the pipe's path, but another user's process listens on it
 };
 
-// How the office is disturbed once the export has written the x value of row 3.
+// How the office is disturbed right before the export writes the x value of row 3.
 enum class Disturbance { None, Kill, Stop, CloseDocument };
 
 struct FailureCase {
@@ -570,7 +577,7 @@ TEST_P(ExportFailure, FailsInTimeKeepsEarlierCellsAndALaterExportSucceeds) {
     }
     // Set on the export's thread, which may still be in the hook if the export gave up on it.
     std::atomic<bool> disturbed = false;
-    settings.afterCellWritten = [&](int row, int column) {
+    settings.beforeCellWritten = [&](int row, int column) {
         if (row != 3 || column != 1) {
             return;
         }
@@ -615,7 +622,7 @@ TEST_P(ExportFailure, FailsInTimeKeepsEarlierCellsAndALaterExportSucceeds) {
                   1)
             << ::testing::PrintToString(steps);
     }
-    // Disturbed once the x value of row 3 is in, the export has written rows 1 and 2 in full.
+    // Disturbed right before the x value of row 3, the export has written rows 1 and 2 in full.
     EXPECT_EQ(report.rowsWritten, failure.disturbance == Disturbance::None ? 0 : 2);
     // The user gets the window back with the message within five seconds of the click.
     EXPECT_LT(elapsed, 5s);
@@ -639,8 +646,9 @@ TEST_P(ExportFailure, FailsInTimeKeepsEarlierCellsAndALaterExportSucceeds) {
         const auto sheet = client.currentSheet();
         expectExported(sheet, std::vector<CapturedPoint>{kThreePoints[0]});
         EXPECT_EQ(OfficeClient::read(sheet, 3, 1), CellContent(kThreePoints[1].x));
-        // The y value of row 3 may have been on its way when the office stopped; nothing
-        // after it was sent.
+        // The x value of row 3 was on its way when the office stopped, and lands once it
+        // resumes; nothing after it was sent.
+        EXPECT_EQ(OfficeClient::read(sheet, 3, 2), CellContent(Empty{}));
         EXPECT_EQ(OfficeClient::read(sheet, 4, 1), CellContent(Empty{}));
         EXPECT_EQ(OfficeClient::read(sheet, 4, 2), CellContent(Empty{}));
     }
@@ -654,7 +662,7 @@ TEST_P(ExportFailure, FailsInTimeKeepsEarlierCellsAndALaterExportSucceeds) {
     if (failure.disturbance != Disturbance::Stop) {
         OfficeClient(pipe).create("scalc");
     }
-    settings.afterCellWritten = nullptr;
+    settings.beforeCellWritten = nullptr;
     ASSERT_EQ(exportToActiveSheet(settings, kThreePoints).outcome, ExportOutcome::Written);
     OfficeClient client(pipe);
     expectExported(client.currentSheet(), kThreePoints);

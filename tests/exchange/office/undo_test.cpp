@@ -91,10 +91,8 @@ void arrange(OfficeClient& client) {
 }
 
 std::vector<CapturedPoint> pointsFor(int count) {
-    std::vector<CapturedPoint> points;
-    for (int k = 1; k <= count; ++k) {
-        points.push_back({k / 3.0, -1.0 / k});
-    }
+    auto points = aHundredPoints();
+    points.resize(static_cast<std::size_t>(count));
     return points;
 }
 
@@ -137,17 +135,26 @@ TEST(ExportUndo, OneUndoTakesTheWholeExportBackAndRedoPutsItBack) {
     }
 }
 
-// Starts this program again to export into the office and kills it once the export has
-// written the x value of row 3, so that the office loses the link in the middle of the step.
-void exportAndKillTheProgram(const std::string& pipe) {
+// Starts this program again to export three points (or a full store) into the office and
+// kills it right before the export writes the cell at row and column, so that the office loses
+// the link in the middle of the step.
+void exportAndKillTheProgram(const std::string& pipe, bool fullStore, int row, int column) {
     int fromChild[2];
     ASSERT_EQ(pipe2(fromChild, O_CLOEXEC), 0);
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
     posix_spawn_file_actions_adddup2(&files, fromChild[1], STDOUT_FILENO);
-    const std::string option(kExportUntilKilledOption);
-    char* const arguments[] = {const_cast<char*>("exporter"), const_cast<char*>(option.c_str()),
-                               const_cast<char*>(pipe.c_str()), nullptr};
+    std::string option(kExportUntilKilledOption);
+    std::string count = fullStore ? "100" : "3";
+    std::string rowText = std::to_string(row);
+    std::string columnText = std::to_string(column);
+    char* const arguments[] = {const_cast<char*>("exporter"),
+                               option.data(),
+                               const_cast<char*>(pipe.c_str()),
+                               count.data(),
+                               rowText.data(),
+                               columnText.data(),
+                               nullptr};
     pid_t child = -1;
     const int spawned = posix_spawn(&child, "/proc/self/exe", &files, nullptr, arguments, environ);
     posix_spawn_file_actions_destroy(&files);
@@ -160,39 +167,42 @@ void exportAndKillTheProgram(const std::string& pipe) {
         while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
         }
     }
-    ASSERT_TRUE(midway) << "the exporter did not reach row 3";
+    ASSERT_TRUE(midway) << "the exporter did not reach row " << row << ", column " << column;
 }
 
 // How an export of the points (1, 2), (3, 4), (5, 6) is cut off between its first and its last
-// cell.
+// cell: the program killed before the y value of row 3, or the office stopped while the y value
+// of row 3 is on its way.
 enum class BreakOff { ProgramKilled, OfficeStoppedPastTheTimeLimit };
 
-TEST(ExportUndo, ABrokenExportsStepIsClosedOnResumeOrByTheNextExport) {
+// The step of an export cut off half-way is closed without waiting for the next export: by the
+// undo guard once the program is gone, by the step's end the abort sent once the stopped office
+// resumes. A later export, and the user's edit after it, are steps of their own.
+TEST(ExportUndo, ABrokenExportsStepIsClosedByTheGuardOrOnResume) {
     struct Case {
         const char* name;
         BreakOff breakOff;
-        // The abort sent the step's end before it cut the link, and the resumed office read it.
-        bool closedOnResume;
     };
     const Case cases[] = {
-        {"the program killed mid-export", BreakOff::ProgramKilled, false},
-        {"the office stopped until the time limit passed", BreakOff::OfficeStoppedPastTheTimeLimit,
-         true},
+        {"the program killed mid-export", BreakOff::ProgramKilled},
+        {"the office stopped until the time limit passed", BreakOff::OfficeStoppedPastTheTimeLimit},
     };
-    for (const auto& [name, breakOff, closedOnResume] : cases) {
+    for (const auto& [name, breakOff] : cases) {
         SCOPED_TRACE(name);
         const auto pipe = uniquePipeName("undo_broken");
         Office office(pipe);
+        std::vector<CellState> before;
         {
             OfficeClient client(pipe);
             arrange(client);
+            before = snapshot(client, 6);
         }
         if (breakOff == BreakOff::ProgramKilled) {
-            exportAndKillTheProgram(pipe);
+            exportAndKillTheProgram(pipe, false, 3, 2);
         } else {
             auto settings = exportSettingsFor(pipe);
-            settings.afterCellWritten = [&](int row, int column) {
-                if (row == 3 && column == 1) {
+            settings.beforeCellWritten = [&](int row, int column) {
+                if (row == 3 && column == 2) {
                     office.stop();
                 }
             };
@@ -202,18 +212,23 @@ TEST(ExportUndo, ABrokenExportsStepIsClosedOnResumeOrByTheNextExport) {
         }
         std::vector<CellState> broken;
         {
-            // A step left open refuses Undo.
+            // A step left open would refuse Undo.
             OfficeClient client(pipe);
             const auto undo = undoOf(client);
             const auto limit = std::chrono::steady_clock::now() + 10s;
-            while (closedOnResume && !undo->isUndoPossible() &&
-                   std::chrono::steady_clock::now() < limit) {
+            while (!undo->isUndoPossible() && std::chrono::steady_clock::now() < limit) {
                 std::this_thread::sleep_for(50ms);
             }
-            EXPECT_EQ(undo->isUndoPossible(), closedOnResume);
-            if (closedOnResume) {
-                EXPECT_EQ(utf8(undo->getCurrentUndoActionTitle()), "Quillmark: 3 points");
+            EXPECT_TRUE(undo->isUndoPossible()) << "the step was left open";
+            EXPECT_EQ(utf8(undo->getCurrentUndoActionTitle()), "Quillmark: 3 points");
+            // The y value of row 3 was on its way when the office stopped: it lands, and inside
+            // the step, before the step's end that the abort sent after it.
+            if (breakOff == BreakOff::OfficeStoppedPastTheTimeLimit) {
+                EXPECT_EQ(OfficeClient::read(client.currentSheet(), 3, 2), CellContent(4.0));
             }
+            undo->undo();
+            EXPECT_EQ(snapshot(client, 6), before) << "a write landed after the step closed";
+            undo->redo();
             broken = snapshot(client, 6);
             EXPECT_EQ(OfficeClient::read(client.currentSheet(), 3, 1), CellContent(3.0))
                 << "what the broken export wrote stays";
@@ -235,6 +250,111 @@ TEST(ExportUndo, ABrokenExportsStepIsClosedOnResumeOrByTheNextExport) {
         undo->undo();
         EXPECT_EQ(OfficeClient::read(client.currentSheet(), 5, 4), CellContent(Empty{}))
             << "the user's edit before the broken export";
+    }
+}
+
+// Runs xdotool on the display of the test's office, as the user's keyboard reaches it, bounded
+// in case it waits for a window that never comes.
+void xdotool(const std::vector<std::string>& arguments) {
+    std::vector<std::string> all{"timeout", "20", "xdotool"};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& argument : all) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    pid_t child = -1;
+    ASSERT_EQ(posix_spawnp(&child, "timeout", nullptr, nullptr, argv.data(), environ), 0);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "xdotool failed";
+}
+
+// Polls the office through one client until the condition holds; false on timeout.
+template <typename Condition> bool waitFor(const std::string& pipe, Condition condition) {
+    OfficeClient client(pipe);
+    const auto limit = std::chrono::steady_clock::now() + 20s;
+    while (std::chrono::steady_clock::now() < limit) {
+        if (condition(client)) {
+            return true;
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    return false;
+}
+
+// The program killed at several points of a full store's export, then the user at the keyboard
+// of a Calc with windows: types a number into D7, and presses Ctrl+Z twice. The typing is a step of
+// its own, and the second Ctrl+Z gives back every cell as it was before the export.
+TEST(ExportUndo, AProgramKilledMidExportLeavesTheUserAnUndoThatGivesEveryCellBack) {
+    PrivateDisplay display;
+    ASSERT_EQ(setenv("DISPLAY", display.name().c_str(), 1), 0);
+    const auto pipe = uniquePipeName("undo_killed");
+    Office office(pipe, {.acceptPipe = true, .display = &display});
+    ASSERT_TRUE(waitFor(pipe, [](OfficeClient& client) {
+        try {
+            return client.currentSheet().is();
+        } catch (const css::uno::Exception&) {
+            return false;
+        }
+    }));
+    struct Case {
+        const char* name;
+        int row;
+        int column;
+    };
+    const Case cases[] = {
+        {"between the two headings", 1, 2},
+        {"half-way, before the x value of row 51", 51, 1},
+        {"before the last cell", 101, 2},
+    };
+    for (const auto& [name, row, column] : cases) {
+        SCOPED_TRACE(name);
+        std::vector<CellState> before;
+        std::string title;
+        {
+            OfficeClient client(pipe);
+            arrange(client);
+            before = snapshot(client, 102);
+            title = client.currentTitle();
+        }
+        exportAndKillTheProgram(pipe, true, row, column);
+        ASSERT_TRUE(waitFor(pipe, [](OfficeClient& client) {
+            return undoOf(client)->isUndoPossible();
+        })) << "the killed export's step stayed open";
+        {
+            OfficeClient client(pipe);
+            EXPECT_EQ(utf8(undoOf(client)->getCurrentUndoActionTitle()), "Quillmark: 100 points");
+            client.selectCell(7, 4);
+        }
+        const std::vector<std::string> focus{"search",      "--sync",
+                                             "--name",      "^" + title + " - LibreOffice Calc$",
+                                             "windowfocus", "--sync"};
+        auto typing = focus;
+        typing.insert(typing.end(), {"type", "77"});
+        xdotool(typing);
+        auto entering = focus;
+        entering.insert(entering.end(), {"key", "Return"});
+        xdotool(entering);
+        ASSERT_TRUE(waitFor(pipe, [](OfficeClient& client) {
+            return OfficeClient::read(client.currentSheet(), 7, 4) == CellContent(77.0);
+        }));
+        auto undoing = focus;
+        undoing.insert(undoing.end(), {"key", "ctrl+z"});
+        xdotool(undoing);
+        ASSERT_TRUE(waitFor(pipe, [](OfficeClient& client) {
+            return OfficeClient::read(client.currentSheet(), 7, 4) == CellContent(Empty{});
+        })) << "Ctrl+Z did not take the typing back";
+        xdotool(undoing);
+        ASSERT_TRUE(waitFor(pipe, [](OfficeClient& client) {
+            return OfficeClient::read(client.currentSheet(), 1, 1) == CellContent(1.5);
+        })) << "Ctrl+Z did not take the export back";
+        OfficeClient client(pipe);
+        EXPECT_EQ(snapshot(client, 102), before);
+        // The user's own edit before the export is the next step back.
+        undoOf(client)->undo();
+        EXPECT_EQ(OfficeClient::read(client.currentSheet(), 5, 4), CellContent(Empty{}));
     }
 }
 

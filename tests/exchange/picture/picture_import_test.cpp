@@ -14,8 +14,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
 #include <functional>
+#include <random>
 #include <sys/stat.h>
+#include <thread>
 
 using namespace quillmark;
 using namespace quillmark::test;
@@ -25,6 +28,67 @@ namespace {
 const QString* errorOf(const PictureLoad& load) {
     const auto* failure = std::get_if<PictureLoadError>(&load);
     return failure ? &failure->message : nullptr;
+}
+
+// Grain everywhere, so that every row differs from the next and the file is large for its
+// size: a file of a megabyte or more outlasts the first reads of the decoders.
+QImage grain(int width, int height, unsigned seed = 5) {
+    QImage image(width, height, QImage::Format_RGB888);
+    std::mt19937 random(seed);
+    for (int y = 0; y < height; ++y) {
+        uchar* row = image.scanLine(y);
+        for (int x = 0; x < 3 * width; ++x) {
+            row[x] = uchar((x + 3 * y + int(random() % 64)) & 0xFF);
+        }
+    }
+    return image;
+}
+
+QByteArray progressiveJpeg(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    writer.write(image);
+    return bytes;
+}
+
+// A load asked to hand over its first rows: what it handed over, and when.
+struct FirstRows {
+    PictureLoadProgress progress;
+    int calls = 0;
+    int rowsIn = 0;
+    QImage copy; // the rows handed over, as they were at that moment
+    const uchar* bits = nullptr;
+    std::function<void()> then; // run on the loading thread after the hand-over
+
+    explicit FirstRows(int rows) {
+        progress.firstRows = rows;
+        progress.firstPart = [this](const QImage& picture) {
+            ++calls;
+            rowsIn = progress.rowsIn.load(std::memory_order_acquire);
+            copy = picture.copy(0, 0, picture.width(), rowsIn);
+            bits = picture.constBits();
+            if (then) {
+                then();
+            }
+        };
+    }
+};
+
+// Whether the rows handed over are those of the picture in the end.
+QString sameRows(const FirstRows& first, const QImage& whole) {
+    if (first.copy.width() != whole.width() || first.bits != whole.constBits()) {
+        return "another picture came back than the one handed over";
+    }
+    for (int y = 0; y < first.copy.height(); ++y) {
+        if (std::memcmp(first.copy.constScanLine(y), whole.constScanLine(y),
+                        size_t(first.copy.bytesPerLine())) != 0) {
+            return QString("row %1 changed after it was handed over").arg(y);
+        }
+    }
+    return {};
 }
 
 } // namespace
@@ -42,6 +106,16 @@ private slots:
     void stopsWhenAsked();
     void failsWithAMessageNamingTheFile_data();
     void failsWithAMessageNamingTheFile();
+    void handsOverTheFirstRows_data();
+    void handsOverTheFirstRows();
+    void cutOffFileHandsOverNothing_data();
+    void cutOffFileHandsOverNothing();
+    void damageAfterTheFirstRows_data();
+    void damageAfterTheFirstRows();
+    void rewrittenAfterTheFirstRows_data();
+    void rewrittenAfterTheFirstRows();
+    void rewrittenUnderEveryLoad_data();
+    void rewrittenUnderEveryLoad();
 
 private:
     QTemporaryDir dir_;
@@ -278,6 +352,242 @@ void PictureImportTest::failsWithAMessageNamingTheFile() {
     } else {
         QCOMPARE(*error, message.arg(shownPath));
     }
+}
+
+void PictureImportTest::handsOverTheFirstRows_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("handsOver"); // of a picture 400 rows high, 50 rows first
+    const QImage picture = grain(300, 400);
+    QTest::newRow("JPEG") << "first.jpg" << encoded(picture, "jpeg") << true;
+    QTest::newRow("progressive JPEG") << "progressive.jpg" << progressiveJpeg(picture) << true;
+    QTest::newRow("grey JPEG") << "first-grey.jpg"
+                               << encoded(picture.convertToFormat(QImage::Format_Grayscale8),
+                                          "jpeg")
+                               << true;
+    QTest::newRow("PNG") << "first.png" << encoded(picture, "png") << true;
+    QTest::newRow("PNG with transparency")
+        << "first-alpha.png" << encoded(picture.convertToFormat(QImage::Format_ARGB32), "png")
+        << true;
+    // Bytes after the end, as some cameras write them: the end is found by the walk.
+    QTest::newRow("JPEG with bytes after its end")
+        << "trailing.jpg" << encoded(picture, "jpeg") + QByteArray(100, '\0') << true;
+    QTest::newRow("PNG with bytes after its end")
+        << "trailing.png" << encoded(picture, "png") + QByteArray(100, '\0') << true;
+    QTest::newRow("JPEG no taller than the rows shown")
+        << "low.jpg" << encoded(grain(300, 50), "jpeg") << false;
+    QTest::newRow("BMP, read whole by Qt's reader")
+        << "first.bmp" << encoded(picture, "bmp") << false;
+    QTest::newRow("GIF, read whole by Qt's reader") << "first.gif" << gif(300, 400) << false;
+    // An orientation tag of its own: Qt's writer turns the pixels instead of tagging them.
+    const QByteArray plain = encoded(picture, "jpeg");
+    const QByteArray exif("\xff\xe1\x00\x22"
+                          "Exif\0\0"
+                          "MM\x00\x2a\x00\x00\x00\x08"
+                          "\x00\x01"
+                          "\x01\x12\x00\x03\x00\x00\x00\x01\x00\x06\x00\x00"
+                          "\x00\x00\x00\x00",
+                          36);
+    const QByteArray turned = plain.left(2) + exif + plain.mid(2);
+    QTest::newRow("JPEG turned upright after its decode") << "turned.jpg" << turned << false;
+}
+
+// The rows handed over are final: the picture in the end is the same image, those rows
+// unchanged.
+void PictureImportTest::handsOverTheFirstRows() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(bool, handsOver);
+    const QString path = dir_.filePath(name);
+    QVERIFY(write(path, content));
+    FirstRows first(50);
+    const PictureLoad load = loadPicture(path, first.progress);
+    QVERIFY2(errorOf(load) == nullptr, qPrintable(errorOf(load) ? *errorOf(load) : QString()));
+    const QImage& whole = std::get<QImage>(load);
+    QCOMPARE(first.calls, handsOver ? 1 : 0);
+    if (handsOver) {
+        QVERIFY2(first.rowsIn >= 50 && first.rowsIn < whole.height(),
+                 qPrintable(QString::number(first.rowsIn)));
+        const QString changed = sameRows(first, whole);
+        QVERIFY2(changed.isEmpty(), qPrintable(changed));
+        QCOMPARE(first.progress.rowsIn.load(), whole.height());
+    }
+}
+
+void PictureImportTest::cutOffFileHandsOverNothing_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    const QByteArray jpeg = encoded(grain(300, 400), "jpeg");
+    const QByteArray png = encoded(grain(300, 400), "png");
+    QTest::newRow("JPEG cut at three quarters") << "cut-late.jpg" << jpeg.left(jpeg.size() * 3 / 4);
+    QTest::newRow("JPEG without its end marker") << "no-end-late.jpg" << jpeg.left(jpeg.size() - 2);
+    QTest::newRow("progressive JPEG cut")
+        << "cut-progressive.jpg" << progressiveJpeg(grain(300, 400)).left(jpeg.size() / 2);
+    QTest::newRow("PNG cut at three quarters") << "cut-late.png" << png.left(png.size() * 3 / 4);
+    QTest::newRow("PNG without its end chunk") << "no-end.png" << png.left(png.size() - 12);
+    QTest::newRow("JPEG cut, with bytes after the cut")
+        << "cut-padded.jpg" << jpeg.left(jpeg.size() / 2) + QByteArray(100, '\0');
+}
+
+// The structure is walked to its end before any row goes out, so a cut-off file hands over
+// nothing and the window keeps the picture it has.
+void PictureImportTest::cutOffFileHandsOverNothing() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    const QString path = dir_.filePath(name);
+    QVERIFY(write(path, content));
+    FirstRows first(50);
+    const PictureLoad load = loadPicture(path, first.progress);
+    QCOMPARE(first.calls, 0);
+    QVERIFY(errorOf(load) != nullptr);
+    QCOMPARE(*errorOf(load),
+             QString("\u201c%1\u201d could not be read: the file ends before the picture does.")
+                 .arg(QDir::toNativeSeparators(path)));
+}
+
+void PictureImportTest::damageAfterTheFirstRows_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("reason"); // the decoder's words
+    // An end-of-image marker in the middle of the scan: the structure ends there, whole.
+    QByteArray jpeg = encoded(grain(300, 400), "jpeg");
+    jpeg.replace(jpeg.size() * 3 / 4, 2, "\xff\xd9");
+    QTest::newRow("JPEG whose scan stops early")
+        << "damaged.jpg" << jpeg << "Corrupt JPEG data: premature end of data segment";
+    // A byte of the compressed data flipped: its chunk's checksum no longer matches.
+    QByteArray png = encoded(grain(300, 400), "png");
+    png[png.size() * 3 / 4] = char(png[png.size() * 3 / 4] ^ 0x55);
+    QTest::newRow("PNG with a damaged chunk") << "damaged.png" << png << QString();
+}
+
+// Damage found after the first rows were handed over ends the load with a text that says
+// where the picture stops; the rows handed over are left as they were.
+void PictureImportTest::damageAfterTheFirstRows() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, reason);
+    const QString path = dir_.filePath(name);
+    QVERIFY(write(path, content));
+    FirstRows first(50);
+    const PictureLoad load = loadPicture(path, first.progress);
+    QCOMPARE(first.calls, 1);
+    QVERIFY(errorOf(load) != nullptr);
+    const int rowsIn = first.progress.rowsIn;
+    QVERIFY2(rowsIn >= first.rowsIn && rowsIn < 400, qPrintable(QString::number(rowsIn)));
+    const QString start = QString("\u201c%1\u201d is damaged after row %2: ")
+                              .arg(QDir::toNativeSeparators(path))
+                              .arg(rowsIn);
+    QVERIFY2(errorOf(load)->startsWith(start), qPrintable(*errorOf(load)));
+    if (!reason.isEmpty()) {
+        QCOMPARE(*errorOf(load), start + reason + ".");
+    }
+}
+
+void PictureImportTest::rewrittenAfterTheFirstRows_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QByteArray>("other");
+    QTest::newRow("JPEG") << "rewritten.jpg" << encoded(grain(1000, 1500), "jpeg")
+                          << encoded(grain(900, 1400, 9), "jpeg");
+    QTest::newRow("PNG") << "rewritten.png" << encoded(grain(600, 800), "png")
+                         << encoded(grain(500, 700, 9), "png");
+}
+
+// Another picture copied over the file while its rest loads, as `cp other.jpg chart.jpg`
+// does it: the file cut to nothing, then written again.
+void PictureImportTest::rewrittenAfterTheFirstRows() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(QByteArray, other);
+    const QString path = dir_.filePath(name);
+    QVERIFY(write(path, content));
+    FirstRows first(50);
+    bool rewritten = false;
+    first.then = [&] { rewritten = write(path, other); };
+    const PictureLoad load = loadPicture(path, first.progress);
+    QVERIFY(rewritten);
+    QCOMPARE(first.calls, 1);
+    QVERIFY(errorOf(load) != nullptr);
+    QCOMPARE(*errorOf(load),
+             QString("\u201c%1\u201d changed while it was read; the picture shows its first %2 "
+                     "rows only.")
+                 .arg(QDir::toNativeSeparators(path))
+                 .arg(first.progress.rowsIn.load()));
+}
+
+void PictureImportTest::rewrittenUnderEveryLoad_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("one");
+    QTest::addColumn<QByteArray>("other"); // of another size, so that every change shows
+    QTest::newRow("JPEG") << "busy.jpg" << encoded(grain(1200, 900), "jpeg")
+                          << encoded(grain(1100, 800, 9), "jpeg");
+    QTest::newRow("PNG") << "busy.png" << encoded(grain(800, 600), "png")
+                         << encoded(grain(700, 500, 9), "png");
+    QTest::newRow("BMP") << "busy.bmp" << encoded(grain(1200, 900), "bmp")
+                         << encoded(grain(1100, 800, 9), "bmp");
+    QTest::newRow("GIF") << "busy.gif" << gif(1200, 900) << gif(1100, 800);
+}
+
+// While one picture after the other is copied over the file, every load gives one of the two
+// pictures exactly, or a message that names the file: never a signal, never a mixture.
+void PictureImportTest::rewrittenUnderEveryLoad() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, one);
+    QFETCH(QByteArray, other);
+    const QString path = dir_.filePath(name);
+    QVERIFY(write(path, one));
+    const PictureLoad first = loadPicture(path);
+    QVERIFY(write(path, other));
+    const PictureLoad second = loadPicture(path);
+    QVERIFY(errorOf(first) == nullptr && errorOf(second) == nullptr);
+    const QImage pictures[2] = {std::get<QImage>(first), std::get<QImage>(second)};
+
+    std::atomic<bool> done{false};
+    std::thread copier([&] {
+        for (int round = 0; !done; ++round) {
+            // Written in pieces, as cp does, so that loads meet the file at every stage.
+            const QByteArray& bytes = round % 2 ? one : other;
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+                return;
+            }
+            for (qsizetype at = 0; at < bytes.size() && !done; at += 65536) {
+                file.write(bytes.mid(at, 65536));
+                file.flush();
+                std::this_thread::yield();
+            }
+            file.close();
+            // A rest of up to 15 ms, so that some loads meet the file whole.
+            std::this_thread::sleep_for(std::chrono::milliseconds(5 * (round % 4)));
+        }
+    });
+    int pictureCount = 0, messageCount = 0;
+    QString wrong;
+    for (int load = 0; load < 60 && wrong.isEmpty(); ++load) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(load % 3));
+        FirstRows firstRows(100);
+        const PictureLoad loaded = loadPicture(path, firstRows.progress);
+        if (const QString* error = errorOf(loaded)) {
+            ++messageCount;
+            if (!error->startsWith(
+                    QString("\u201c%1\u201d ").arg(QDir::toNativeSeparators(path)))) {
+                wrong = *error;
+            }
+        } else {
+            ++pictureCount;
+            const QImage& got = std::get<QImage>(loaded);
+            if (got != pictures[0] && got != pictures[1]) {
+                wrong = QString("load %1 gave a picture of %2 x %3 that is neither")
+                            .arg(load)
+                            .arg(got.width())
+                            .arg(got.height());
+            }
+        }
+    }
+    done = true;
+    copier.join();
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    qInfo("%d pictures, %d messages", pictureCount, messageCount);
 }
 
 QTEST_MAIN(PictureImportTest)

@@ -1,0 +1,108 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Quillmark developers
+
+#include "step_guard.h"
+
+#include <cerrno>
+#include <csignal>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace quillmark {
+namespace {
+
+// The guard beside this module, wherever the module was loaded from.
+std::string guardProgram() {
+    Dl_info module{};
+    if (dladdr(reinterpret_cast<const void*>(&guardProgram), &module) == 0 ||
+        module.dli_fname == nullptr) {
+        return {};
+    }
+    return (std::filesystem::path(module.dli_fname).parent_path() / kStepGuardProgram).string();
+}
+
+} // namespace
+
+StepGuard::StepGuard(const std::shared_ptr<UnixSocket>& socket, const std::string& protocol,
+                     const std::string& object) {
+    const std::string program = guardProgram();
+    int lifeline[2];
+    if (!socket || program.empty() || pipe2(lifeline, O_CLOEXEC) != 0) {
+        return;
+    }
+    // Above the descriptors the guard is handed, so that handing one over cannot clobber the
+    // other, and closed in every program this process starts.
+    const int office = fcntl(socket->fd(), F_DUPFD_CLOEXEC, 10);
+    const int end = fcntl(lifeline[0], F_DUPFD_CLOEXEC, 10);
+    close(lifeline[0]);
+    if (office < 0 || end < 0) {
+        close(office);
+        close(end);
+        close(lifeline[1]);
+        return;
+    }
+    std::string name = kStepGuardProgram;
+    std::vector<char*> arguments{name.data(), const_cast<char*>(protocol.c_str()),
+                                 const_cast<char*>(object.c_str()), nullptr};
+    // The office's link on descriptor 3, the lifeline's end on 4, nothing else; a process group
+    // of its own, so that what ends the program's group does not end the guard with it.
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&files, office, 3);
+    posix_spawn_file_actions_adddup2(&files, end, 4);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK |
+                                              POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    pid_t child = 0;
+    const int failed =
+        posix_spawn(&child, program.c_str(), &files, &attributes, arguments.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&files);
+    close(office);
+    close(end);
+    if (failed != 0) {
+        close(lifeline[1]);
+        return;
+    }
+    guard_ = child;
+    lifeline_ = lifeline[1];
+}
+
+StepGuard::~StepGuard() {
+    if (guard_ < 0) {
+        return;
+    }
+    close(lifeline_);
+    // The guard ends on its own, at once or once it has closed the step; it is reaped aside, so
+    // that the export does not wait for it.
+    std::thread([guard = guard_] {
+        while (waitpid(guard, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+}
+
+void StepGuard::standDown() {
+    if (guard_ >= 0) {
+        [[maybe_unused]] const auto said = write(lifeline_, "d", 1);
+    }
+}
+
+} // namespace quillmark
