@@ -24,10 +24,12 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 if(QUILLMARK_HOMEPAGE_URL)
     set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${QUILLMARK_HOMEPAGE_URL})
 endif()
-# The libraries the program links come from dpkg-shlibdeps (the icon is built in as pixels,
-# so no image plugin is loaded by name). The office is needed only to export, Qt's
-# translations only for a language other than English.
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The libraries the package's programs and its office module link come from dpkg-shlibdeps
+# (the icon is built in as pixels, so no image plugin is loaded by name), run on the staged
+# files by deb_depends.cmake, which keeps one entry per package. The office is needed only to export,
+# Qt's translations only for a language other than English.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/deb_depends.cmake)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libreoffice-calc, qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 

@@ -4,13 +4,14 @@
 # Builds the Debian package into OUT and checks it: its files, its computed dependencies
 # (the office's from the office module) and recommendations, a stripped program without a run
 # path, an office module with the office's program folder as its only run path, no maintainer
-# script, and neither an error nor a warning from lintian. It is built twice: as configured,
-# where no home page or maintainer of the packager's is named, and with both named.
+# script, and neither an error nor a warning from lintian. It is built twice: as configured
+# (HOMEPAGE, the project's own home page, and no maintainer of the packager's), and with a
+# packager's home page and maintainer.
 include(${CMAKE_CURRENT_LIST_DIR}/runpath_check.cmake)
 string(REPLACE "," ";" expected "${EXPECTED_FILES}")
 
 # check_deb(<folder> <homepage> [cpack -D settings...]): builds the package into the folder
-# and checks it; a Homepage field must appear exactly when a home page is given.
+# and checks it; its Homepage field and its metadata name that home page.
 function(check_deb out homepage)
     file(REMOVE_RECURSE ${out})
     execute_process(COMMAND ${CPACK} -G DEB --config ${BUILD_DIR}/CPackConfig.cmake -B ${out}
@@ -29,30 +30,33 @@ function(check_deb out homepage)
                # computed from the program's libraries, not written by hand
                "Depends: [^\n]*libqt6widgets6 \\(>= [0-9.]+\\)" "Depends: [^\n]*libuno-cppu3"
                "Recommends: libreoffice-calc")
-    if(homepage)
-        list(APPEND wanted "Homepage: ${homepage}\n")
-    else()
-        # Nothing names an address that nobody gave: no Homepage field, and metadata
-        # without links or a screenshot.
-        if(fields MATCHES "Homepage:")
-            message(FATAL_ERROR "the package names a home page nobody gave:\n${fields}")
-        endif()
-        set(metainfo ${out}/tree/usr/share/metainfo/${APP_ID}.metainfo.xml)
-    endif()
+    list(APPEND wanted "Homepage: ${homepage}\n")
     foreach(field IN LISTS wanted)
         if(NOT fields MATCHES "${field}")
             message(FATAL_ERROR "control fields lack ${field}:\n${fields}")
         endif()
     endforeach()
+    # Each package once: two minimum versions of one package are one too many.
+    string(REGEX MATCH "Depends: [^\n]*" depends "${fields}")
+    string(REGEX MATCHALL "(^Depends: |, )[^ ,]+" names "${depends}")
+    list(TRANSFORM names REPLACE "^(Depends: |, )" "")
+    set(once ${names})
+    list(REMOVE_DUPLICATES once)
+    if(NOT once STREQUAL names)
+        message(FATAL_ERROR "the package depends on a package more than once:\n${depends}")
+    endif()
 
     set(tree ${out}/tree)
     execute_process(COMMAND ${DPKG_DEB} --extract ${packages} ${tree} COMMAND_ERROR_IS_FATAL ANY)
     file(GLOB_RECURSE found LIST_DIRECTORIES false RELATIVE ${tree}/usr ${tree}/*)
     check_file_list("${found}" "${expected}")
-    if(metainfo)
-        file(READ ${metainfo} text)
-        if(text MATCHES "<url|<screenshot|https?:")
-            message(FATAL_ERROR "the metadata names an address nobody gave:\n${text}")
+    if(NOT ARGN)
+        # As configured, the metadata names the project's home page and no other address: no
+        # bug tracker and no screenshot, which only a packager can name.
+        file(READ ${tree}/usr/share/metainfo/${APP_ID}.metainfo.xml text)
+        string(REPLACE "  <url type=\"homepage\">${homepage}</url>\n" "" others "${text}")
+        if(others STREQUAL text OR others MATCHES "<url|<screenshot|https?:")
+            message(FATAL_ERROR "the metadata names other addresses than ${homepage}:\n${text}")
         endif()
     endif()
     check_no_runpath(${tree}/usr/bin/quillmark)
@@ -83,7 +87,7 @@ function(check_deb out homepage)
     file(REMOVE_RECURSE ${out})
 endfunction()
 
-check_deb(${OUT}/as-configured "")
+check_deb(${OUT}/as-configured ${HOMEPAGE})
 set(homepage https://quillmark.example.org/)
 check_deb(${OUT}/with-settings ${homepage}
           -D CPACK_DEBIAN_PACKAGE_HOMEPAGE=${homepage}

@@ -66,8 +66,8 @@ void ExportInputTest::inputDuringTheExportIsDropped() {
     QVERIFY(office.listening());
     Form1 form(office.settings());
     form.show();
-    QApplication::setActiveWindow(&form);
     QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(test::activate(form));
 
     test::ModalWatcher modals;
     clickThroughWindow(form, form.controls().cmdExport);
@@ -149,8 +149,8 @@ void ExportInputTest::oneActionOfAKeyAndAClick() {
     settings.timeLimit = std::chrono::milliseconds(1000);
     Form1 form(settings);
     form.show();
-    QApplication::setActiveWindow(&form);
     QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(test::activate(form));
     const auto button = [&form](Target target) {
         switch (target) {
         case Target::Import:

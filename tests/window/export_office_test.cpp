@@ -105,8 +105,8 @@ private slots:
         };
         Form1 form(settings);
         form.show();
-        QApplication::setActiveWindow(&form);
         QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(activate(form));
         capture(form);
         const auto points = capturedPoints(form.state());
         QCOMPARE(points.size(), std::size_t{2});
@@ -184,8 +184,8 @@ private slots:
         settings.considerOffice = [&](std::string_view url) { return url == office->profileUrl(); };
         Form1 form(settings);
         form.show();
-        QApplication::setActiveWindow(&form);
         QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(activate(form));
         capture(form);
         const auto points = capturedPoints(form.state());
         // The office replaces its first process once on a new profile, and in between none

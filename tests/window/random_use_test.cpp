@@ -140,8 +140,8 @@ void RandomUseTest::windowAnswersAfterRandomUse() {
     QVERIFY(office.listening());
     Form1 form(office.settings());
     form.show();
-    QApplication::setActiveWindow(&form);
     QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(activate(form));
     Watcher watcher(form, random, pictures);
 
     const std::vector<QWidget*> controls{form.controls().cmdImport,  form.controls().cmdMargine,
@@ -167,8 +167,10 @@ void RandomUseTest::windowAnswersAfterRandomUse() {
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < seconds * 1000LL) {
-        if (QApplication::activeModalWidget() == nullptr) {
-            QApplication::setActiveWindow(&form);
+        // As the user clicks the window again once its dialog is gone; should a dialog open
+        // meanwhile, the next round tries again.
+        if (QApplication::activeModalWidget() == nullptr && !form.isActiveWindow()) {
+            activate(form, 1000);
         }
         const int kind = std::uniform_int_distribution(0, 99)(random);
         if (kind < 30) {
@@ -194,7 +196,7 @@ void RandomUseTest::windowAnswersAfterRandomUse() {
     qInfo("%d events in %d s: %d open dialogs, %d exports, %d export messages", events, seconds,
           watcher.dialogs, watcher.exports, watcher.messages);
     QVERIFY2(watcher.faults().isEmpty(), qPrintable(watcher.faults().join('\n')));
-    QApplication::setActiveWindow(&form);
+    QVERIFY(activate(form));
     QTest::mouseClick(form.controls().cmdMargine, Qt::LeftButton);
     QVERIFY(form.state().calArmed);
     QVERIFY(form.controls().lblMsg1[0]->isVisible());

@@ -44,11 +44,20 @@ inline ExportSettings noOffice() {
     return settings;
 }
 
+// Makes the window the active one, as the window manager does when the user clicks it, and
+// waits (a few seconds at most) until Qt has made it so: keys and focus go to the active
+// window. (QWindow::isActive, which QTest::qWaitForWindowActive waits for, holds for a dialog
+// while the window it belongs to is active.)
+inline bool activate(QWidget& window, int timeoutMs = 5000) {
+    window.activateWindow();
+    return QTest::qWaitFor([&window] { return QApplication::activeWindow() == &window; },
+                           timeoutMs);
+}
+
 inline std::unique_ptr<Form1> shownForm() {
     auto form = std::make_unique<Form1>(noOffice());
     form->show();
-    QApplication::setActiveWindow(form.get());
-    if (!QTest::qWaitForWindowExposed(form.get())) {
+    if (!QTest::qWaitForWindowExposed(form.get()) || !activate(*form)) {
         return nullptr;
     }
     return form;
@@ -193,7 +202,10 @@ inline void typeAndAccept(QFileDialog* dialog, const QString& path) {
         dialog->reject();
         return;
     }
-    QApplication::setActiveWindow(dialog);
+    if (!activate(*dialog)) {
+        dialog->reject(); // fail through the checks after
+        return;
+    }
     name->setFocus();
     QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(name, path);
