@@ -254,7 +254,8 @@ TEST(ExportUndo, ABrokenExportsStepIsClosedByTheGuardOrOnResume) {
 }
 
 // Runs xdotool on the display of the test's office, as the user's keyboard reaches it, bounded
-// in case it waits for a window that never comes.
+// in case it waits for a window that never comes. LibreOffice 7.4 joins the document's name and
+// its own with " - " in a window's title, 25.2 with an em dash.
 void xdotool(const std::vector<std::string>& arguments) {
     std::vector<std::string> all{"timeout", "20", "xdotool"};
     all.insert(all.end(), arguments.begin(), arguments.end());
@@ -268,7 +269,12 @@ void xdotool(const std::vector<std::string>& arguments) {
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "xdotool failed";
+    std::string said;
+    for (const std::string& argument : arguments) {
+        said += " " + argument;
+    }
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "xdotool" << said << " failed or waited 20 s in vain";
 }
 
 // Polls the office through one client until the condition holds; false on timeout.
@@ -328,9 +334,9 @@ TEST(ExportUndo, AProgramKilledMidExportLeavesTheUserAnUndoThatGivesEveryCellBac
             EXPECT_EQ(utf8(undoOf(client)->getCurrentUndoActionTitle()), "Quillmark: 100 points");
             client.selectCell(7, 4);
         }
-        const std::vector<std::string> focus{"search",      "--sync",
-                                             "--name",      "^" + title + " - LibreOffice Calc$",
-                                             "windowfocus", "--sync"};
+        const std::vector<std::string> focus{
+            "search",      "--sync", "--name", "^" + title + " (-|\u2014) LibreOffice Calc$",
+            "windowfocus", "--sync"};
         auto typing = focus;
         typing.insert(typing.end(), {"type", "77"});
         xdotool(typing);
