@@ -4,6 +4,7 @@
 #include "office_attach.h"
 
 #include "export_abort.h"
+#include "spawn_in_group.h"
 #include "unix_socket.h"
 
 #include <algorithm>
@@ -19,8 +20,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace quillmark {
 namespace {
@@ -85,26 +84,9 @@ pid_t spawnLauncher(const RunningOffice& office, const std::string& accept) {
     for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
         posix_spawn_file_actions_addopen(&files, fd, "/dev/null", O_RDWR, 0);
     }
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK |
-                                              POSIX_SPAWN_SETSIGDEF);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    // The program ignores SIGPIPE, and ignored signals would stay ignored in the launcher.
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-
-    pid_t child = 0;
-    const int failed =
-        posix_spawn(&child, launcher.c_str(), &files, &attributes, arguments.data(), environ);
-    posix_spawnattr_destroy(&attributes);
+    const pid_t child = spawnInGroup(launcher.c_str(), files, arguments.data());
     posix_spawn_file_actions_destroy(&files);
-    return failed == 0 ? child : 0;
+    return child;
 }
 
 pid_t reap(pid_t child, int* status) {

@@ -3,6 +3,8 @@
 
 #include "step_guard.h"
 
+#include "spawn_in_group.h"
+
 #include <cerrno>
 #include <csignal>
 #include <dlfcn.h>
@@ -13,8 +15,6 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace quillmark {
 namespace {
@@ -52,33 +52,17 @@ StepGuard::StepGuard(const std::shared_ptr<UnixSocket>& socket, const std::strin
     std::string name = kStepGuardProgram;
     std::vector<char*> arguments{name.data(), const_cast<char*>(protocol.c_str()),
                                  const_cast<char*>(object.c_str()), nullptr};
-    // The office's link on descriptor 3, the lifeline's end on 4, nothing else; a process group
-    // of its own, so that what ends the program's group does not end the guard with it.
+    // The office's link on descriptor 3, the lifeline's end on 4, nothing else.
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
     posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&files, office, 3);
     posix_spawn_file_actions_adddup2(&files, end, 4);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK |
-                                              POSIX_SPAWN_SETSIGDEF);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    pid_t child = 0;
-    const int failed =
-        posix_spawn(&child, program.c_str(), &files, &attributes, arguments.data(), environ);
-    posix_spawnattr_destroy(&attributes);
+    const pid_t child = spawnInGroup(program.c_str(), files, arguments.data());
     posix_spawn_file_actions_destroy(&files);
     close(office);
     close(end);
-    if (failed != 0) {
+    if (child == 0) {
         close(lifeline[1]);
         return;
     }
