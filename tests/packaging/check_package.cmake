@@ -30,7 +30,12 @@ function(check_deb out homepage)
                # computed from the program's libraries, not written by hand
                "Depends: [^\n]*libqt6widgets6 \\(>= [0-9.]+\\)" "Depends: [^\n]*libuno-cppu3"
                "Recommends: libreoffice-calc")
-    list(APPEND wanted "Homepage: ${homepage}\n")
+    # A build configured with QUILLMARK_HOMEPAGE_URL empty names no home page at all.
+    if(homepage)
+        list(APPEND wanted "Homepage: ${homepage}\n")
+    elseif(fields MATCHES "Homepage:")
+        message(FATAL_ERROR "a home page where none was configured:\n${fields}")
+    endif()
     foreach(field IN LISTS wanted)
         if(NOT fields MATCHES "${field}")
             message(FATAL_ERROR "control fields lack ${field}:\n${fields}")
@@ -54,8 +59,11 @@ function(check_deb out homepage)
         # As configured, the metadata names the project's home page and no other address: no
         # bug tracker and no screenshot, which only a packager can name.
         file(READ ${tree}/usr/share/metainfo/${APP_ID}.metainfo.xml text)
-        string(REPLACE "  <url type=\"homepage\">${homepage}</url>\n" "" others "${text}")
-        if(others STREQUAL text OR others MATCHES "<url|<screenshot|https?:")
+        set(others "${text}")
+        if(homepage)
+            string(REPLACE "  <url type=\"homepage\">${homepage}</url>\n" "" others "${text}")
+        endif()
+        if((homepage AND others STREQUAL text) OR others MATCHES "<url|<screenshot|https?:")
             message(FATAL_ERROR "the metadata names other addresses than ${homepage}:\n${text}")
         endif()
     endif()
@@ -87,7 +95,7 @@ function(check_deb out homepage)
     file(REMOVE_RECURSE ${out})
 endfunction()
 
-check_deb(${OUT}/as-configured ${HOMEPAGE})
+check_deb(${OUT}/as-configured "${HOMEPAGE}")
 set(homepage https://quillmark.example.org/)
 check_deb(${OUT}/with-settings ${homepage}
           -D CPACK_DEBIAN_PACKAGE_HOMEPAGE=${homepage}
