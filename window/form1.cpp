@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTimer>
 
 #include <algorithm>
 #include <string>
@@ -242,6 +243,7 @@ void Form1::showEvent(QShowEvent* event) {
     QWindow* const window = windowHandle();
     if (window != nullptr && window != shownIn_) {
         shownIn_ = window;
+        shownOn_ = window->screen();
         shownRatio_ = window->devicePixelRatio();
         logicalSize_ = size();
         connect(window, &QWindow::screenChanged, this, &Form1::keepSizeOnNewScreen);
@@ -250,8 +252,11 @@ void Form1::showEvent(QShowEvent* event) {
 
 void Form1::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
-    if (shownIn_ == nullptr || shownIn_->devicePixelRatio() != shownRatio_) {
-        return; // Qt taking the window's device pixels at a new ratio, before the screen changes
+    // Qt's own resizes as the window goes to another screen are no size the user chose: Qt 6.8
+    // sends one before it tells of the change, on the new screen but still at the old ratio.
+    if (shownIn_ == nullptr || shownIn_->screen() != shownOn_ ||
+        shownIn_->devicePixelRatio() != shownRatio_) {
+        return;
     }
     if (keepingSize_) {
         // Qt has just taken the device pixels at the new ratio: once back to the size the
@@ -269,6 +274,7 @@ void Form1::resizeEvent(QResizeEvent* event) {
 // would shrink or grow in logical pixels and cut off the picture and the controls; it keeps
 // its size in logical pixels instead, as it showed on the screen it came from.
 void Form1::keepSizeOnNewScreen() {
+    shownOn_ = shownIn_->screen();
     const qreal ratio = shownIn_->devicePixelRatio();
     if (ratio == shownRatio_) {
         return;
@@ -278,9 +284,12 @@ void Form1::keepSizeOnNewScreen() {
         return; // the window system sizes the window
     }
     if (size() != logicalSize_) {
-        resize(logicalSize_);
+        resize(logicalSize_); // Qt has already resized the window, keeping its device pixels
     } else {
-        keepingSize_ = true; // the size at the new ratio comes in a resize of its own
+        // Either Qt resizes the window in a moment, as it handles this change, or it has kept
+        // the size in logical pixels itself; a resize after that is the user's.
+        keepingSize_ = true;
+        QTimer::singleShot(0, this, [this] { keepingSize_ = false; });
     }
 }
 

@@ -14,6 +14,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QScreen>
 #include <QWindow>
 
 #include <memory>
@@ -70,8 +71,9 @@ private:
     DigitizerState state_;
     ExportSettings exportSettings_;
     QString lastPictureFile_;
-    // The window's size in logical pixels, at the ratio of the screen it was last set on.
+    // The window's size in logical pixels, on the screen and at the ratio it was last set on.
     QPointer<QWindow> shownIn_;
+    QPointer<QScreen> shownOn_;
     qreal shownRatio_ = 0;
     QSize logicalSize_;
     bool keepingSize_ = false;

@@ -98,5 +98,6 @@ xrandr --output "$output" --mode 3200x1200
 xrandr --setmonitor FIRST 1600/423x1200/317+0+0 "$output"
 xrandr --setmonitor SECOND 1600/423x1200/317+1600+0 none
 
-QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR_ROUNDING_POLICY=PassThrough \
-    QT_SCREEN_SCALE_FACTORS="FIRST=$first;SECOND=$second" "$program"
+# Qt 6 takes fractional ratios as they are unless told otherwise; the rounding policy set
+# through the environment would make Qt 6.8 warn that it came after the application was made.
+QT_QPA_PLATFORM=xcb QT_SCREEN_SCALE_FACTORS="FIRST=$first;SECOND=$second" "$program"
