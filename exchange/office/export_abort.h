@@ -2,7 +2,8 @@
 // Copyright (C) 2026 The Quillmark developers
 
 #pragma once
-// Ends an export from another thread: every wait of the export gives way at once.
+// Ends an export from another thread: every wait of the export on the office, its launcher or
+// the X server gives way at once; the walk through /proc, which only reads files, runs to its end.
 
 #include <atomic>
 #include <chrono>
