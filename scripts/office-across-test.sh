@@ -59,7 +59,9 @@ echo "office-across-test: 1. across the roots"
     fail "the office tests failed with the root's offices across the roots (see above)"
 
 # Runs a command in the root: in_root [--host] COMMAND; with --host, this machine's / is at
-# /host in the root.
+# /host in the root. The root becomes the mount namespace's root by pivot_root, as in
+# scripts/debian13-test.sh: the kernel refuses a new namespace to a chrooted process, and the
+# sandboxed test offices (bwrap) need one.
 in_root() {
     local host=false
     if [[ $1 == --host ]]; then
@@ -80,7 +82,11 @@ in_root() {
             mkdir -p "$root/host"
             mount --bind / "$root/host"
         fi
-        exec chroot "$root" /usr/bin/env -i LANG=C.UTF-8 HOME=/root \
+        cd "$root"
+        pivot_root . mnt
+        cd /
+        /usr/bin/umount -l /mnt
+        exec /usr/sbin/chroot / /usr/bin/env -i LANG=C.UTF-8 HOME=/root \
             PATH=/usr/local/bin:/usr/bin:/bin:/usr/local/sbin:/usr/sbin:/sbin "$@"' \
         sh "$root" "$top" "$host" "$@"
 }
