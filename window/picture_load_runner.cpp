@@ -85,8 +85,6 @@ void PictureLoadRunner::start(const QString& fileName, int firstRows, Ended ende
         QMetaObject::invokeMethod(
             this, [this, id, picture] { firstPartIn(id, picture); }, Qt::QueuedConnection);
     };
-    wait_ = std::make_unique<BusyWait>(Qt::BusyCursor, [this] { abandon(); });
-    progressTimer_.start(kMomentMs);
     connect(load.watcher.get(), &QFutureWatcherBase::finished, this,
             [this, id = load.id] { finished(id); });
     load.watcher->setFuture(
@@ -97,6 +95,10 @@ void PictureLoadRunner::start(const QString& fileName, int firstRows, Ended ende
                 promise.addResult(loader(fileName, *progress));
             }
         }));
+    // After the worker has the load: the busy cursor waits on the display, and the decode
+    // need not wait with it. No input comes in between, this being one call.
+    wait_ = std::make_unique<BusyWait>(Qt::BusyCursor, [this] { abandon(); });
+    progressTimer_.start(kMomentMs);
 }
 
 void PictureLoadRunner::abandon() {

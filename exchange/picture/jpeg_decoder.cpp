@@ -192,10 +192,13 @@ Decoded decodeJpeg(PictureFile& file, DecodeWatch& watch) {
     // Taken before the load may share the image: from here on it is written through these.
     uchar* const pixels = image.bits();
     const qsizetype stride = image.bytesPerLine();
-    watch.begin(image, true);
+    // The decoder takes its own memory as it starts. Told only after that, the load's helpers,
+    // which hold the process's memory map while they make the picture's pages ready, never
+    // keep the decoder's allocations (and so its first rows) waiting.
     if (!startRows(d, grey)) {
         return failure();
     }
+    watch.begin(image, true);
     const int height = pictureSize.height();
     // Enough rows a call for the decoder to hand out whole groups of its own.
     constexpr int kRowsAtOnce = 16;

@@ -29,11 +29,6 @@ LoadWatch::~LoadWatch() {
 void LoadWatch::begin(const QImage& picture, bool topDown) {
     picture_ = &picture;
     bytesPerLine_ = picture.bytesPerLine();
-    if (picture.sizeInBytes() >= kMemoryAheadFrom) {
-        // The decoder took its pointer already, so a const look gives the same memory.
-        memory_ = std::make_unique<MemoryAhead>(const_cast<uchar*>(picture.constBits()),
-                                                picture.sizeInBytes());
-    }
     handsOver_ = firstRowsAllowed_ && topDown && progress_.firstPart && progress_.firstRows > 0 &&
                  picture.height() > progress_.firstRows;
     // The walk reads the whole file, from the disk when it was not read lately: only a file
@@ -41,6 +36,13 @@ void LoadWatch::begin(const QImage& picture, bool topDown) {
     if (handsOver_ && !pictureFileEndsAtItsEnd(file_, format_)) {
         complete_ = std::async(std::launch::async,
                                [this] { return pictureFileIsComplete(file_, format_); });
+    }
+    // Last: while its threads make pages ready they hold the memory map, which the walk's
+    // thread needs to start.
+    if (picture.sizeInBytes() >= kMemoryAheadFrom) {
+        // The decoder took its pointer already, so a const look gives the same memory.
+        memory_ = std::make_unique<MemoryAhead>(const_cast<uchar*>(picture.constBits()),
+                                                picture.sizeInBytes());
     }
 }
 

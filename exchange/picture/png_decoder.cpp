@@ -111,11 +111,12 @@ Decoded decodePng(PictureFile& file, DecodeWatch& watch) {
     // Taken before the load may share the image: from here on it is written through these.
     uchar* const pixels = image.bits();
     const qsizetype stride = image.bytesPerLine();
-    watch.begin(image, header.interlace_method == 0);
+    // Told once the decoder has taken its own memory, as for JPEG.
     const int flags = SPNG_DECODE_PROGRESSIVE | (hasTransparency ? SPNG_DECODE_TRNS : 0);
     if (const int code = spng_decode_image(ctx, nullptr, 0, spngFormat, flags)) {
         return failureOf(code, file);
     }
+    watch.begin(image, header.interlace_method == 0);
     const size_t rowBytes = size_t(pictureSize.width()) * size_t(bits / 8);
     // Interlaced pictures come in seven passes over 15/8 of the rows in all.
     const qint64 rowsInAll = header.interlace_method ? qint64(pictureSize.height()) * 15 / 8
