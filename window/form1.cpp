@@ -302,6 +302,7 @@ void Form1::cmdImport_Click(ActionGuard::Hold action) {
     if (!lastPictureFile_.isEmpty()) {
         cmd->selectFile(lastPictureFile_);
     }
+    loads_->prepare();
     const int answer = cmd->exec();
     // The name box's completion list can outlive the dialog when Enter accepts while it is
     // up; left open it would swallow the user's next click on the window.

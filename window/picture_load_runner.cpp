@@ -4,6 +4,7 @@
 #include "picture_load_runner.h"
 
 #include "busy_wait.h"
+#include "load_warm_up.h"
 #include "picture_box.h"
 
 #include <QCoreApplication>
@@ -99,6 +100,12 @@ void PictureLoadRunner::start(const QString& fileName, int firstRows, Ended ende
     // need not wait with it. No input comes in between, this being one call.
     wait_ = std::make_unique<BusyWait>(Qt::BusyCursor, [this] { abandon(); });
     progressTimer_.start(kMomentMs);
+}
+
+void PictureLoadRunner::prepare() {
+    // The thread it runs on stays in the pool, idle, and takes the load; a new one would
+    // still find the decoders' code paged in.
+    static_cast<void>(QtConcurrent::run(&workers_, warmUpPictureLoad));
 }
 
 void PictureLoadRunner::abandon() {

@@ -54,6 +54,10 @@ public:
 
     void setLoader(PictureLoader loader) { loader_ = std::move(loader); }
 
+    // Makes the next load start fast, on the thread it will run on, while the user chooses
+    // the file: the open dialog is about to show.
+    void prepare();
+
     // Starts the load; ended is called on this thread. firstRows: how many rows from the top
     // the window shows. One load at a time.
     void start(const QString& fileName, int firstRows, Ended ended);
