@@ -23,7 +23,8 @@ cmake --build "$build" -j "${BENCH_JOBS:-$(nproc)}" --target quillmark floor_win
 app="$build/app/quillmark"
 floor="$build/bench/floor_window"
 driver="$build/bench/driver"
-rounds=${BENCH_ROUNDS:-3}
+# Five rounds of each load, as the loads swing from round to round.
+rounds=${BENCH_ROUNDS:-5}
 # Moves and start-ups swing most from round to round on a shared machine: more rounds.
 move_rounds=${BENCH_MOVE_ROUNDS:-5}
 
@@ -148,8 +149,11 @@ peer=$(command -v g3data || true)
 for name in "${order[@]}"; do
     file="$pictures/$name"
     read -r width height kind <<<"${kinds[$name]}"
-    # The floors: the decoder alone, the whole picture and the part a full-HD screen shows.
-    read -r floor_whole floor_part <<<"$("$build/bench/decode_floor" "$file" "$rounds")"
+    # The floors: the decoder alone, the whole picture and the part a full-HD screen shows,
+    # measured again in each round beside the loads (the machine's speed drifts within a run),
+    # the median of the rounds' best taken. The first for the loader's row just below.
+    read -r floor_whole floor_part <<<"$("$build/bench/decode_floor" "$file" 3)"
+    floor_wholes=() floor_parts=()
     read -r qt first whole check held_bpp <<<"$(QT_QPA_PLATFORM=offscreen "$build/bench/decode_time" "$file" "$rounds")"
     row "$name loader, first 1080 rows / whole picture (ms)" "$first / $whole" \
         "$floor_part (1080 rows × 1920 columns) / $floor_whole (whole), decoder alone; Qt's reader $qt" \
@@ -160,6 +164,8 @@ for name in "${order[@]}"; do
 
     loads=() wholes=() stalls=() peaks=() helds=() befores=() peers=() peer_peaks=()
     for _ in $(seq "$rounds"); do
+        read -r w p <<<"$("$build/bench/decode_floor" "$file" 3)"
+        floor_wholes+=("$w") floor_parts+=("$p")
         read -r ms stall before peak held all <<<"$("$driver" load "$file" "$app")"
         loads+=("$ms") wholes+=("$all") stalls+=("$stall") peaks+=("$peak") helds+=("$held")
         befores+=("$before")
@@ -168,6 +174,8 @@ for name in "${order[@]}"; do
             peers+=("$ms") peer_peaks+=("$peak")
         fi
     done
+    floor_whole=$(printf '%s\n' "${floor_wholes[@]}" | median)
+    floor_part=$(printf '%s\n' "${floor_parts[@]}" | median)
     ms=$(printf '%s\n' "${loads[@]}" | median)
     all=$(printf '%s\n' "${wholes[@]}" | median)
     stall=$(printf '%s\n' "${stalls[@]}" | median)

@@ -303,16 +303,22 @@ void Form1::cmdImport_Click(ActionGuard::Hold action) {
         cmd->selectFile(lastPictureFile_);
     }
     loads_->prepare();
-    const int answer = cmd->exec();
+    // The load starts as the dialog takes the name, before it closes: the decode then runs
+    // while the dialog goes and the window shows again. The action stays held until this
+    // returns, so the load's end, should it come before, starts nothing else.
+    const QMetaObject::Connection chosen =
+        connect(cmd, &QFileDialog::fileSelected, this,
+                [this, action](const QString& fileName) { startLoad(action, fileName); });
+    cmd->exec();
+    disconnect(chosen);
     // The name box's completion list can outlive the dialog when Enter accepts while it is
     // up; left open it would swallow the user's next click on the window.
     if (auto* name = cmd->findChild<QLineEdit*>("fileNameEdit"); name && name->completer()) {
         name->completer()->popup()->hide();
     }
-    if (answer != QDialog::Accepted || cmd->selectedFiles().isEmpty()) {
-        return;
-    }
-    const QString fileName = cmd->selectedFiles().constFirst();
+}
+
+void Form1::startLoad(const ActionGuard::Hold& action, const QString& fileName) {
     lastPictureFile_ = fileName;
     // The picture area changes once the rows it shows are in, from a file known to reach its
     // end; Esc before that keeps the picture there was. The callback carries the action,

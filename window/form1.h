@@ -58,6 +58,7 @@ private:
     void cmdExport_Click(ActionGuard::Hold action);
     void Image1_MouseDown(ActionGuard::Hold action, PicturePoint point);
     void Image1_MouseMove(ActionGuard::Hold action, PicturePoint point);
+    void startLoad(const ActionGuard::Hold& action, const QString& fileName);
     void showLoadedPicture(const QString& fileName, std::optional<PictureLoad> loaded, int rowsIn);
 
     AxisKinds axisKinds() const;

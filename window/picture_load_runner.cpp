@@ -96,10 +96,18 @@ void PictureLoadRunner::start(const QString& fileName, int firstRows, Ended ende
                 promise.addResult(loader(fileName, *progress));
             }
         }));
-    // After the worker has the load: the busy cursor waits on the display, and the decode
-    // need not wait with it. No input comes in between, this being one call.
-    wait_ = std::make_unique<BusyWait>(Qt::BusyCursor, [this] { abandon(); });
     progressTimer_.start(kMomentMs);
+    // The input is held from the next turn of the event loop: the open dialog that took the
+    // name starts the load before it closes, and a blocker now would refuse it its close.
+    // After the worker has the load, too: the busy cursor waits on the display.
+    QMetaObject::invokeMethod(
+        this,
+        [this, id = load.id] {
+            if (current_ && current_->id == id) {
+                wait_ = std::make_unique<BusyWait>(Qt::BusyCursor, [this] { abandon(); });
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void PictureLoadRunner::prepare() {
