@@ -192,8 +192,8 @@ void PngChecksums::run() {
         const bool data = chunk.type == kData;
         if (data && !dataSeen) {
             dataSeen = true;
-        } else if (!data && inflating) {
-            inflating->ends();
+        } else if (!data && dataSeen && inflating) {
+            inflating->ends(); // the data chunks are over: libspng reads no data after them
         }
         const bool inflateThis = data && inflating && !inflating->done();
         const char type[4] = {char(chunk.type >> 24), char(chunk.type >> 16), char(chunk.type >> 8),
