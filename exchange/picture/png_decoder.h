@@ -18,9 +18,10 @@ class PictureFile;
 // the decode fails where and as libspng's own checks fail it.
 enum class PngChecks { InTheDecoder, BesideTheDecoder };
 
-// Files from this size on are checked beside the decode; below it the thread costs more than
-// the checks.
-inline constexpr qint64 kPngChecksBesideFrom = qint64(1) << 20;
+// Files from this size on are checked beside the decode. Below it the thread's start costs
+// about what it saves, and a file stored without filters, whose decode is little more than
+// those checks, would wait for them.
+inline constexpr qint64 kPngChecksBesideFrom = qint64(8) << 20;
 
 // Colour pictures come out as RGB888, grey ones of up to 8 bits as Grayscale8, those with
 // transparency as RGBA8888; 16-bit grey is left to Qt's reader. Tells the watch of its rows

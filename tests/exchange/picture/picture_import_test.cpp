@@ -5,6 +5,7 @@
 
 #include "generated_pictures.h"
 #include "picture_import.h"
+#include "png_decoder.h"
 #include "png_fixtures.h"
 
 #include <QBuffer>
@@ -492,8 +493,8 @@ void PictureImportTest::damagedPngOfAScan_data() {
     QTest::addColumn<QString>("message"); // %1 the file, %2 the rows shown; empty: it loads
     // Random samples, so that the file is as large as a scan's and its checksums are verified
     // beside the decode.
-    const QByteArray header = pngHeader(1400, 1000, 8, 2);
-    const QByteArray stream = deflated(pngRows(1400, 1000, 3));
+    const QByteArray header = pngHeader(2000, 1500, 8, 2);
+    const QByteArray stream = deflated(pngRows(2000, 1500, 3));
     const QByteArray whole = pngFile(header, stream);
     const QString unread = "\u201c%1\u201d could not be read: %3.";
     const QString damaged = "\u201c%1\u201d is damaged after row %2: %3.";
@@ -513,8 +514,8 @@ void PictureImportTest::damagedPngOfAScan_data() {
     wrongCheck[wrongCheck.size() - 1] = char(wrongCheck[wrongCheck.size() - 1] ^ 0x01);
     QTest::newRow("check value wrong")
         << pngFile(header, wrongCheck) << false << damaged.arg("%1", "%2", "IDAT stream error");
-    QTest::newRow("stream cut short") << pngFile(header, stream.left(stream.size() / 2)) << false
-                                      << damaged.arg("%1", "%2", "IDAT stream too short");
+    QTest::newRow("stream cut short") << pngFile(header, stream.left(stream.size() * 15 / 16))
+                                      << false << damaged.arg("%1", "%2", "IDAT stream too short");
     QTest::newRow("stopped after the first rows")
         << whole << true << QString("Loading \u201c%1\u201d was stopped after %2 rows.");
 }
@@ -525,6 +526,7 @@ void PictureImportTest::damagedPngOfAScan() {
     QFETCH(QByteArray, content);
     QFETCH(bool, stop);
     QFETCH(QString, message);
+    QVERIFY(content.size() >= kPngChecksBesideFrom);
     const QString path = dir_.filePath("scan.png");
     QVERIFY(write(path, content));
     FirstRows first(50);
@@ -536,10 +538,10 @@ void PictureImportTest::damagedPngOfAScan() {
         QVERIFY2(errorOf(load) == nullptr, qPrintable(errorOf(load) ? *errorOf(load) : QString()));
         const QImage& image = std::get<QImage>(load);
         QCOMPARE(image.format(), QImage::Format_RGB888);
-        const QByteArray rows = pngRows(1400, 1000, 3);
+        const QByteArray rows = pngRows(2000, 1500, 3);
         for (int y = 0; y < image.height(); ++y) {
-            const QByteArray row(reinterpret_cast<const char*>(image.constScanLine(y)), 4200);
-            QVERIFY2(row == rows.mid(qsizetype(y) * 4201 + 1, 4200),
+            const QByteArray row(reinterpret_cast<const char*>(image.constScanLine(y)), 6000);
+            QVERIFY2(row == rows.mid(qsizetype(y) * 6001 + 1, 6000),
                      qPrintable(QString("row %1 differs").arg(y)));
         }
         QCOMPARE(first.calls, 1);
@@ -563,7 +565,7 @@ void PictureImportTest::rewrittenAfterTheFirstRows_data() {
                          << encoded(grain(500, 700, 9), "png");
     QTest::newRow("PNG of a scan, its checksums verified beside its decode")
         << "rewritten-scan.png"
-        << pngFile(pngHeader(1400, 1000, 8, 2), deflated(pngRows(1400, 1000, 3)))
+        << pngFile(pngHeader(2000, 1500, 8, 2), deflated(pngRows(2000, 1500, 3)))
         << encoded(grain(500, 700, 9), "png");
 }
 

@@ -170,7 +170,6 @@ void PngChecksumsTest::failsWhereTheDecoderFails_data() {
 void PngChecksumsTest::failsWhereTheDecoderFails() {
     QFETCH(QByteArray, content);
     QFETCH(QString, outcome);
-    QVERIFY2(content.size() >= kPngChecksBesideFrom, "too small to be checked beside");
     const QString path = dir_.filePath(QTest::currentDataTag() + QString(".png"));
     QVERIFY(write(path, content));
     const Decode inside = decode(path, PngChecks::InTheDecoder);
