@@ -602,6 +602,9 @@ void PictureImportTest::rewrittenUnderEveryLoad_data() {
     QTest::newRow("BMP") << "busy.bmp" << encoded(grain(1200, 900), "bmp")
                          << encoded(grain(1100, 800, 9), "bmp");
     QTest::newRow("GIF") << "busy.gif" << gif(1200, 900) << gif(1100, 800);
+    QTest::newRow("PNG of a scan, its checksums verified beside its decode")
+        << "busy-scan.png" << pngFile(pngHeader(2000, 1500, 8, 2), deflated(pngRows(2000, 1500, 3)))
+        << pngFile(pngHeader(2100, 1400, 8, 2), deflated(pngRows(2100, 1400, 3, false, 9)));
 }
 
 // While one picture after the other is copied over the file, every load gives one of the two
