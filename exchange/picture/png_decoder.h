@@ -13,9 +13,9 @@ namespace quillmark {
 class PictureFile;
 
 // Where the critical chunks' checksums and the compressed data's check value are verified: by
-// libspng as it decodes, or on a thread beside the decode that reads the file on its own (a
-// sixth of the decoder's time on a large picture stored with little compression). Either way
-// the decode fails where and as libspng's own checks fail it.
+// libspng as it decodes, or on a thread beside the decode that reads the file on its own (over
+// a quarter of the decoder's time on a large picture stored with little compression). Either
+// way the decode fails where and as libspng's own checks fail it.
 enum class PngChecks { InTheDecoder, BesideTheDecoder };
 
 // Files from this size on are checked beside the decode. Below it the thread's start costs
