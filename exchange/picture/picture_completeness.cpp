@@ -5,72 +5,12 @@
 
 #include "picture_file.h"
 
-#include <cstring>
-#include <vector>
-
 namespace quillmark {
 namespace {
 
-// The file's bytes by blocks of the size given, read as the walk reaches them. A byte that
-// cannot be read reads as 0 and marks the walk failed.
-class Bytes {
-public:
-    Bytes(const PictureFile& file, qint64 blockSize)
-        : size(file.size()), file_(file), block_(size_t(blockSize)) {}
-
-    const qint64 size;
-    bool failed() const { return failed_; }
-
-    uchar at(qint64 i) { return hold(i) ? uchar(block_[size_t(i - start_)]) : 0; }
-    quint32 le16(qint64 i) { return at(i) | (quint32(at(i + 1)) << 8); }
-    quint32 le32(qint64 i) { return le16(i) | (le16(i + 2) << 16); }
-    quint32 be32(qint64 i) {
-        return (quint32(at(i)) << 24) | (quint32(at(i + 1)) << 16) | (quint32(at(i + 2)) << 8) |
-               at(i + 3);
-    }
-
-    // The offset of the first 0xFF at or after from; size when there is none.
-    qint64 findFF(qint64 from) {
-        while (from < size && hold(from)) {
-            const char* begin = block_.data() + (from - start_);
-            const void* ff = std::memchr(begin, 0xFF, size_t(start_ + length_ - from));
-            if (ff != nullptr) {
-                return from + (static_cast<const char*>(ff) - begin);
-            }
-            from = start_ + length_;
-        }
-        return size;
-    }
-
-private:
-    bool hold(qint64 i) {
-        if (i >= start_ && i < start_ + length_) {
-            return true;
-        }
-        if (failed_ || i < 0 || i >= size) {
-            failed_ = true;
-            return false;
-        }
-        const qint64 got = file_.readAt(i, block_.data(), qint64(block_.size()));
-        if (got <= 0) {
-            failed_ = true;
-            return false;
-        }
-        start_ = i;
-        length_ = got;
-        return true;
-    }
-
-    const PictureFile& file_;
-    std::vector<char> block_;
-    qint64 start_ = 0;
-    qint64 length_ = 0;
-    bool failed_ = false;
-};
-
 // After the last scan there must be an end-of-image marker. Segments are walked by their
 // lengths, so the marker of an embedded thumbnail does not count.
-bool jpegComplete(Bytes& b) {
+bool jpegComplete(FileBytes& b) {
     qint64 at = 2; // after the start-of-image marker
     while (at + 1 < b.size && !b.failed()) {
         if (b.at(at) != 0xFF) {
@@ -108,21 +48,8 @@ bool jpegComplete(Bytes& b) {
     return false;
 }
 
-// Chunks are walked by their lengths up to the end chunk.
-bool pngComplete(Bytes& b) {
-    qint64 at = 8; // after the signature
-    while (at + 12 <= b.size && !b.failed()) {
-        const qint64 length = b.be32(at);
-        if (b.be32(at + 4) == 0x49454E44) { // "IEND"
-            return !b.failed();
-        }
-        at += 12 + length;
-    }
-    return false;
-}
-
 // Walks the chain of data sub-blocks that starts at `at`; returns the offset after it.
-qint64 skipSubBlocks(Bytes& b, qint64 at) {
+qint64 skipSubBlocks(FileBytes& b, qint64 at) {
     while (at < b.size && !b.failed()) {
         const uchar length = b.at(at);
         at += 1 + length;
@@ -134,7 +61,7 @@ qint64 skipSubBlocks(Bytes& b, qint64 at) {
 }
 
 // Blocks are walked up to the trailer; a file that ends before it lacks picture data.
-bool gifComplete(Bytes& b) {
+bool gifComplete(FileBytes& b) {
     if (b.size < 13) {
         return false;
     }
@@ -169,7 +96,7 @@ bool gifComplete(Bytes& b) {
 // Uncompressed rows must all be present; run-length coded files are left to the decoder.
 // Every size in the header is weighed against the file's own size before it is multiplied,
 // so that a header claiming an absurd picture cannot overflow the arithmetic.
-bool bmpComplete(Bytes& b) {
+bool bmpComplete(FileBytes& b) {
     if (b.size < 30) {
         return false;
     }
@@ -203,21 +130,36 @@ bool bmpComplete(Bytes& b) {
 
 } // namespace
 
+bool walkPngChunks(FileBytes& b, const std::function<bool(const PngChunk&)>& visit) {
+    qint64 at = 8; // after the signature
+    while (at + 12 <= b.size && !b.failed()) {
+        const PngChunk chunk{at, b.be32(at), b.be32(at + 4)};
+        if (b.failed() || !visit(chunk)) {
+            return false;
+        }
+        if (chunk.type == kPngEnd) {
+            return !b.failed();
+        }
+        at += 12 + chunk.length;
+    }
+    return false;
+}
+
 bool pictureFileIsComplete(const PictureFile& file, const QByteArray& format) {
     if (format == "jpeg") {
-        Bytes bytes(file, qint64(1) << 20); // every byte of the scans is looked at
+        FileBytes bytes(file, qint64(1) << 20); // every byte of the scans is looked at
         return jpegComplete(bytes);
     }
     if (format == "png") {
-        Bytes bytes(file, 64); // one chunk's header at a time
-        return pngComplete(bytes);
+        FileBytes bytes(file, 64); // one chunk's header at a time
+        return walkPngChunks(bytes, [](const PngChunk&) { return true; });
     }
     if (format == "gif") {
-        Bytes bytes(file, qint64(1) << 18);
+        FileBytes bytes(file, qint64(1) << 18);
         return gifComplete(bytes);
     }
     if (format == "bmp") {
-        Bytes bytes(file, 64);
+        FileBytes bytes(file, 64);
         return bmpComplete(bytes);
     }
     return true;

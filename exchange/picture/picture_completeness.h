@@ -4,7 +4,11 @@
 #pragma once
 // Whether a picture file holds the whole picture or ends early.
 
+#include "file_bytes.h"
+
 #include <QByteArray>
+
+#include <functional>
 
 namespace quillmark {
 
@@ -25,5 +29,20 @@ class PictureFile;
 // before its first rows show. One that does not may still be whole, with bytes after its
 // end: it is walked.
 [[nodiscard]] bool pictureFileEndsAtItsEnd(const PictureFile& file, const QByteArray& format);
+
+// A PNG chunk as the walk over the file meets it.
+struct PngChunk {
+    qint64 at;     // the offset of its length field; its data starts 8 bytes later
+    qint64 length; // of its data, as its header says
+    quint32 type;  // its four letters, the first in the top byte
+};
+
+inline constexpr quint32 kPngEnd = 0x49454E44; // "IEND"
+
+// Walks a PNG's chunks by their lengths from the first, handing each to visit, up to and with
+// the end chunk. Whether the end chunk was reached, every byte of the headers read; false as
+// soon as visit returns false.
+[[nodiscard]] bool walkPngChunks(FileBytes& bytes,
+                                 const std::function<bool(const PngChunk&)>& visit);
 
 } // namespace quillmark

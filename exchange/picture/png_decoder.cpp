@@ -4,12 +4,14 @@
 #include "png_decoder.h"
 
 #include "picture_file.h"
+#include "png_checksums.h"
 
 #include <spng.h>
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace quillmark {
@@ -21,17 +23,33 @@ struct ContextFree {
 
 // libspng asks for a chunk's header, its data and its checksum one read at a time, a few
 // kilobytes each: they are served from reads of the file of a quarter megabyte, not from a
-// read of the file each (a 12000 x 9000 picture asked for 120 000 of them).
+// read of the file each (a 12000 x 9000 picture asked for 120 000 of them). With the checks
+// beside the decode, a read that reaches a critical chunk's checksum waits for its verdict, as
+// libspng compares a checksum when it reads it.
 struct Stream {
     PictureFile& file;
+    PngChecksums* checks = nullptr;
     std::vector<char> buffer = std::vector<char>(size_t(1) << 18);
     size_t at = 0;
     size_t end = 0;
+    qint64 served = 0;  // the file's bytes handed to libspng
+    qint64 clearTo = 0; // those before it need no verdict
+    PngChecksums::Verdict fault = PngChecksums::Verdict::Match;
 };
 
 int readFrom(spng_ctx*, void* user, void* destination, size_t length) {
     auto* stream = static_cast<Stream*>(user);
     auto* into = static_cast<char*>(destination);
+    if (stream->checks && stream->served + qint64(length) > stream->clearTo) {
+        const PngChecksums::Checked checked =
+            stream->checks->checkedBefore(stream->served + qint64(length));
+        stream->clearTo = checked.clearTo;
+        if (checked.verdict != PngChecksums::Verdict::Match) {
+            stream->fault = checked.verdict;
+            return SPNG_IO_ERROR;
+        }
+    }
+    stream->served += qint64(length);
     while (length > 0) {
         if (stream->at == stream->end) {
             const qint64 got =
@@ -54,9 +72,13 @@ int readFrom(spng_ctx*, void* user, void* destination, size_t length) {
     return 0;
 }
 
-DecodeFailure failureOf(int code, const PictureFile& file) {
-    if (file.changed()) {
+DecodeFailure failureOf(int code, const Stream& stream) {
+    if (stream.file.changed()) {
         return DecodeFailure{DecodeFault::Changed};
+    }
+    // Where libspng would have found the checksum wrong as it read it.
+    if (code == SPNG_IO_ERROR && stream.fault == PngChecksums::Verdict::Mismatch) {
+        code = SPNG_ECHUNK_CRC;
     }
     // The data ran out, or a chunk claims more bytes than the file has left.
     const bool endsEarly = code == SPNG_IO_EOF || code == SPNG_EIO || code == SPNG_ECHUNK_STDLEN;
@@ -67,21 +89,37 @@ DecodeFailure failureOf(int code, const PictureFile& file) {
 } // namespace
 
 Decoded decodePng(PictureFile& file, DecodeWatch& watch) {
+    return decodePng(file, watch,
+                     file.size() >= kPngChecksBesideFrom ? PngChecks::BesideTheDecoder
+                                                         : PngChecks::InTheDecoder);
+}
+
+Decoded decodePng(PictureFile& file, DecodeWatch& watch, PngChecks checks) {
+    // Started first, so that it is ahead of the decoder from the first chunk on.
+    std::optional<PngChecksums> beside;
+    if (checks == PngChecks::BesideTheDecoder) {
+        beside.emplace(file);
+    }
     const std::unique_ptr<spng_ctx, ContextFree> context(spng_ctx_new(0));
     if (!context) {
         return DecodeFailure{DecodeFault::Unreadable, QStringLiteral("out of memory")};
     }
     spng_ctx* ctx = context.get();
+    if (beside) {
+        // Critical chunks' checksums, and with them the data's check value, are left to the
+        // checks beside; ancillary chunks are still discarded when theirs is wrong.
+        spng_set_crc_action(ctx, SPNG_CRC_USE, SPNG_CRC_DISCARD);
+    }
     if (!file.seek(0)) {
         return DecodeFailure{DecodeFault::Unreadable, file.errorString()};
     }
-    Stream stream{file};
+    Stream stream{file, beside ? &*beside : nullptr};
     if (const int code = spng_set_png_stream(ctx, readFrom, &stream)) {
-        return failureOf(code, file);
+        return failureOf(code, stream);
     }
     spng_ihdr header{};
     if (const int code = spng_get_ihdr(ctx, &header)) {
-        return failureOf(code, file);
+        return failureOf(code, stream);
     }
     spng_trns transparency{};
     const bool hasTransparency = spng_get_trns(ctx, &transparency) == 0;
@@ -114,7 +152,7 @@ Decoded decodePng(PictureFile& file, DecodeWatch& watch) {
     // Told once the decoder has taken its own memory, as for JPEG.
     const int flags = SPNG_DECODE_PROGRESSIVE | (hasTransparency ? SPNG_DECODE_TRNS : 0);
     if (const int code = spng_decode_image(ctx, nullptr, 0, spngFormat, flags)) {
-        return failureOf(code, file);
+        return failureOf(code, stream);
     }
     watch.begin(image, header.interlace_method == 0);
     const size_t rowBytes = size_t(pictureSize.width()) * size_t(bits / 8);
@@ -128,6 +166,14 @@ Decoded decodePng(PictureFile& file, DecodeWatch& watch) {
         if (code == 0) {
             code = spng_decode_row(ctx, pixels + qsizetype(row.row_num) * stride, rowBytes);
         }
+        // Without its own check libspng takes a stream that ends early with a wrong check value
+        // for one that is short; with it, the check failed first.
+        if (beside && code == SPNG_EIDAT_TOO_SHORT && beside->checkValueWrong()) {
+            code = SPNG_EIDAT_STREAM;
+        }
+        if (code == SPNG_EOI && beside && beside->checkValueWrong()) {
+            code = SPNG_EIDAT_STREAM; // libspng's inflate compared it on the last row
+        }
         if (code == SPNG_EOI) {
             if (auto ended =
                     watch.written(header.interlace_method ? 0 : pictureSize.height(), 999)) {
@@ -136,7 +182,7 @@ Decoded decodePng(PictureFile& file, DecodeWatch& watch) {
             break;
         }
         if (code != 0) {
-            return failureOf(code, file);
+            return failureOf(code, stream);
         }
         if ((++rowsDone & 15) == 0) {
             const int rowsFromTop = header.interlace_method ? 0 : int(rowsDone);

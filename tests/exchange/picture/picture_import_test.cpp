@@ -5,6 +5,8 @@
 
 #include "generated_pictures.h"
 #include "picture_import.h"
+#include "png_decoder.h"
+#include "png_fixtures.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -112,6 +114,8 @@ private slots:
     void cutOffFileHandsOverNothing();
     void damageAfterTheFirstRows_data();
     void damageAfterTheFirstRows();
+    void damagedPngOfAScan_data();
+    void damagedPngOfAScan();
     void rewrittenAfterTheFirstRows_data();
     void rewrittenAfterTheFirstRows();
     void rewrittenUnderEveryLoad_data();
@@ -483,6 +487,74 @@ void PictureImportTest::damageAfterTheFirstRows() {
     }
 }
 
+void PictureImportTest::damagedPngOfAScan_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("stop");       // asked to stop once the first rows are out
+    QTest::addColumn<QString>("message"); // %1 the file, %2 the rows shown; empty: it loads
+    // Random samples, so that the file is as large as a scan's and its checksums are verified
+    // beside the decode.
+    const QByteArray header = pngHeader(2000, 1500, 8, 2);
+    const QByteArray stream = deflated(pngRows(2000, 1500, 3));
+    const QByteArray whole = pngFile(header, stream);
+    const QString unread = "\u201c%1\u201d could not be read: %3.";
+    const QString damaged = "\u201c%1\u201d is damaged after row %2: %3.";
+    QTest::newRow("whole") << whole << false << QString();
+    QTest::newRow("header's checksum wrong")
+        << withWrongChecksum(whole, 0) << false << unread.arg("%1", "non-recoverable state");
+    QTest::newRow("a data chunk's checksum wrong near the start")
+        << withWrongChecksum(whole, 2) << false << unread.arg("%1", "invalid chunk checksum");
+    QTest::newRow("a data chunk's checksum wrong near the end")
+        << withWrongChecksum(whole, -3) << false
+        << damaged.arg("%1", "%2", "invalid chunk checksum");
+    QTest::newRow("the last data chunk's checksum wrong")
+        << withWrongChecksum(whole, -2) << false << QString();
+    QTest::newRow("the end chunk's checksum wrong")
+        << withWrongChecksum(whole, -1) << false << QString();
+    QByteArray wrongCheck = stream;
+    wrongCheck[wrongCheck.size() - 1] = char(wrongCheck[wrongCheck.size() - 1] ^ 0x01);
+    QTest::newRow("check value wrong")
+        << pngFile(header, wrongCheck) << false << damaged.arg("%1", "%2", "IDAT stream error");
+    QTest::newRow("stream cut short") << pngFile(header, stream.left(stream.size() * 15 / 16))
+                                      << false << damaged.arg("%1", "%2", "IDAT stream too short");
+    QTest::newRow("stopped after the first rows")
+        << whole << true << QString("Loading \u201c%1\u201d was stopped after %2 rows.");
+}
+
+// A large PNG damaged in each way its checksums find: the same outcome as with the checks in
+// the decoder, the rows shown before the damage kept; a whole one loads to its last sample.
+void PictureImportTest::damagedPngOfAScan() {
+    QFETCH(QByteArray, content);
+    QFETCH(bool, stop);
+    QFETCH(QString, message);
+    QVERIFY(content.size() >= kPngChecksBesideFrom);
+    const QString path = dir_.filePath("scan.png");
+    QVERIFY(write(path, content));
+    FirstRows first(50);
+    if (stop) {
+        first.then = [&] { first.progress.stop = true; };
+    }
+    const PictureLoad load = loadPicture(path, first.progress);
+    if (message.isEmpty()) {
+        QVERIFY2(errorOf(load) == nullptr, qPrintable(errorOf(load) ? *errorOf(load) : QString()));
+        const QImage& image = std::get<QImage>(load);
+        QCOMPARE(image.format(), QImage::Format_RGB888);
+        const QByteArray rows = pngRows(2000, 1500, 3);
+        for (int y = 0; y < image.height(); ++y) {
+            const QByteArray row(reinterpret_cast<const char*>(image.constScanLine(y)), 6000);
+            QVERIFY2(row == rows.mid(qsizetype(y) * 6001 + 1, 6000),
+                     qPrintable(QString("row %1 differs").arg(y)));
+        }
+        QCOMPARE(first.calls, 1);
+        return;
+    }
+    QVERIFY(errorOf(load) != nullptr);
+    // Rows in the text only once the first rows were shown.
+    const bool shown = message.contains("%2");
+    message = message.arg(QDir::toNativeSeparators(path));
+    QCOMPARE(*errorOf(load), shown ? message.arg(first.progress.rowsIn.load()) : message);
+    QCOMPARE(first.calls, shown ? 1 : 0);
+}
+
 void PictureImportTest::rewrittenAfterTheFirstRows_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("content");
@@ -491,6 +563,10 @@ void PictureImportTest::rewrittenAfterTheFirstRows_data() {
                           << encoded(grain(900, 1400, 9), "jpeg");
     QTest::newRow("PNG") << "rewritten.png" << encoded(grain(600, 800), "png")
                          << encoded(grain(500, 700, 9), "png");
+    QTest::newRow("PNG of a scan, its checksums verified beside its decode")
+        << "rewritten-scan.png"
+        << pngFile(pngHeader(2000, 1500, 8, 2), deflated(pngRows(2000, 1500, 3)))
+        << encoded(grain(500, 700, 9), "png");
 }
 
 // Another picture copied over the file while its rest loads, as `cp other.jpg chart.jpg`
@@ -526,6 +602,9 @@ void PictureImportTest::rewrittenUnderEveryLoad_data() {
     QTest::newRow("BMP") << "busy.bmp" << encoded(grain(1200, 900), "bmp")
                          << encoded(grain(1100, 800, 9), "bmp");
     QTest::newRow("GIF") << "busy.gif" << gif(1200, 900) << gif(1100, 800);
+    QTest::newRow("PNG of a scan, its checksums verified beside its decode")
+        << "busy-scan.png" << pngFile(pngHeader(2000, 1500, 8, 2), deflated(pngRows(2000, 1500, 3)))
+        << pngFile(pngHeader(2100, 1400, 8, 2), deflated(pngRows(2100, 1400, 3, false, 9)));
 }
 
 // While one picture after the other is copied over the file, every load gives one of the two
