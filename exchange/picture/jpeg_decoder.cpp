@@ -247,14 +247,17 @@ struct Destroy {
 
 // A large picture is decoded in bands of rows, each by a decoder of its own on a thread of its
 // own; the first on the thread of the load. A decoder cannot start in the middle of the data:
-// a band further down first follows the codes of all the rows above it, which costs about this
-// share of their whole decode (measured 0.53 to 0.72). The bands are sized so that they end
-// together: each shorter than the one above by this share.
-constexpr double kSkipShare = 0.6;
-// Beyond four bands the last ones are so short that they gain less than their threads cost.
+// a band further down first follows the codes of all the rows above it, which costs a share of
+// their whole decode (measured from 0.53 to 0.72, more in grey, where no colour is computed).
+// The bands are sized so that they end together: each shorter than the one above by that share.
+double skipShare(bool grey) {
+    return grey ? 0.65 : 0.58;
+}
+// Beyond four bands the last ones are so short that they gain less than their threads cost:
+// the last band alone follows the codes of the whole picture.
 constexpr int kMostBands = 4;
-// Below this many pixels a picture decodes in a few tens of milliseconds: one decoder.
-constexpr qint64 kBandsFromPixels = qint64(4) << 20;
+// Below this many pixels a picture decodes in a few milliseconds and threads gain nothing.
+constexpr qint64 kBandsFromPixels = qint64(2) << 20;
 
 int coresAtHand() {
     int cores = int(std::thread::hardware_concurrency());
@@ -267,13 +270,13 @@ int coresAtHand() {
 }
 
 // The first row of every band and the picture's height last, on the decoder's row groups.
-std::vector<int> bandBounds(int height, int unit, int bands) {
+std::vector<int> bandBounds(int height, int unit, int bands, double skip) {
     const int units = (height + unit - 1) / unit;
     bands = std::clamp(std::min(bands, units), 1, kMostBands * 4);
     std::vector<double> share(static_cast<size_t>(bands));
     double sum = 0;
     for (int k = 0; k < bands; ++k) {
-        share[size_t(k)] = k == 0 ? 1.0 : share[size_t(k - 1)] * (1.0 - kSkipShare);
+        share[size_t(k)] = k == 0 ? 1.0 : share[size_t(k - 1)] * (1.0 - skip);
         sum += share[size_t(k)];
     }
     std::vector<int> bounds{0};
@@ -314,12 +317,19 @@ struct Bands {
     std::vector<std::unique_ptr<Band>> bands;
     std::vector<std::thread> threads;
 
+    int moves = 0; // under the mutex
+
     void tell(Band& band, Band::State state) {
         {
             const std::lock_guard<std::mutex> lock(mutex);
             band.state.store(state, std::memory_order_release);
+            ++moves;
         }
         moved.notify_all();
+    }
+    int movesSoFar() {
+        const std::lock_guard<std::mutex> lock(mutex);
+        return moves;
     }
     // Until every band's decoder has taken its memory or given up, for at most a while.
     void awaitStarted() {
@@ -330,9 +340,10 @@ struct Bands {
             });
         });
     }
-    void awaitMove() {
+    // Until a band moves on after the moves seen, or a few milliseconds have passed.
+    void awaitMove(int seen) {
         std::unique_lock<std::mutex> lock(mutex);
-        moved.wait_for(lock, std::chrono::milliseconds(3));
+        moved.wait_for(lock, std::chrono::milliseconds(3), [this, seen] { return moves != seen; });
     }
     ~Bands() {
         stop = true;
@@ -422,17 +433,16 @@ Decoded decodeJpeg(PictureFile& file, DecodeWatch& watch, int bandCount) {
     }
     const int height = pictureSize.height();
     const Shape shape = shapeOf(d.info);
-    // A progressive picture is whole only after its last scan: one decoder.
     if (bandCount <= 0) {
-        bandCount = jpeg_has_multiple_scans(&d.info) ||
-                            qint64(pictureSize.width()) * height < kBandsFromPixels
+        bandCount = qint64(pictureSize.width()) * height < kBandsFromPixels
                         ? 1
                         : std::min(coresAtHand(), kMostBands);
     }
+    // A progressive picture is whole only after its last scan: one decoder.
     if (jpeg_has_multiple_scans(&d.info)) {
         bandCount = 1;
     }
-    const std::vector<int> bounds = bandBounds(height, shape.unit, bandCount);
+    const std::vector<int> bounds = bandBounds(height, shape.unit, bandCount, skipShare(grey));
 
     // Declared after the picture, so that every band's thread has ended before it goes.
     Bands bands;
@@ -450,7 +460,7 @@ Decoded decodeJpeg(PictureFile& file, DecodeWatch& watch, int bandCount) {
     }
     // Every decoder takes its own memory as it starts. Told only after that, the load's
     // helpers, which hold the process's memory map while they make the picture's pages ready,
-    // never keep a decoder's allocations waiting.
+    // never keep a decoder's allocations waiting (one was seen kept 40 ms).
     bands.awaitStarted();
     watch.begin(image, true);
 
@@ -484,6 +494,7 @@ Decoded decodeJpeg(PictureFile& file, DecodeWatch& watch, int bandCount) {
     firstFine = firstFine && (!single || (finish(d) && !d.source.failed && !d.source.ended));
     bool failed = !firstFine;
     while (firstFine && !single) {
+        const int seen = bands.movesSoFar();
         bool done = true;
         for (const auto& band : bands.bands) {
             const int state = band->state.load(std::memory_order_acquire);
@@ -498,7 +509,7 @@ Decoded decodeJpeg(PictureFile& file, DecodeWatch& watch, int bandCount) {
         if (ended || done) {
             break;
         }
-        bands.awaitMove();
+        bands.awaitMove(seen);
     }
     if (ended) {
         return std::move(*ended);

@@ -233,15 +233,20 @@ void JpegBandsTest::failureOfOneBand_data() {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<int>("damagedFrom"); // no row from here on may be told in
     const QByteArray jpeg = compressed(stripes(600, 800), Coding{});
-    QTest::newRow("cut in the lowest band")
+    QTest::newRow("cut near the bottom")
         << jpeg.left(jpeg.size() * 9 / 10) << 0 << "EndsEarly: " << 800 * 9 / 10;
     QTest::newRow("cut in the second band")
         << jpeg.left(jpeg.size() * 3 / 4) << 0 << "EndsEarly: " << 800 * 3 / 4;
-    QByteArray stops = jpeg;
-    stops.replace(stops.size() * 3 / 4, 2, "\xff\xd9");
-    QTest::newRow("scan that stops early")
-        << stops << 0 << "Unreadable: Corrupt JPEG data: premature end of data segment"
-        << 800 * 3 / 4;
+    QTest::newRow("cut in the first band")
+        << jpeg.left(jpeg.size() / 4) << 0 << "EndsEarly: " << 800 / 4;
+    // An end-of-image marker in the middle of the scan.
+    for (const int quarters : {1, 3}) {
+        QByteArray stops = jpeg;
+        stops.replace(stops.size() * quarters / 4, 2, "\xff\xd9");
+        QTest::newRow(qPrintable(QString("scan that stops at %1 quarters").arg(quarters)))
+            << stops << 0 << "Unreadable: Corrupt JPEG data: premature end of data segment"
+            << 800 * quarters / 4;
+    }
     QTest::newRow("stopped by the watch") << jpeg << 100 << "Stopped: " << 800;
 }
 
