@@ -331,14 +331,18 @@ struct Bands {
         const std::lock_guard<std::mutex> lock(mutex);
         return moves;
     }
-    // Until every band's decoder has taken its memory or given up, for at most a while.
-    void awaitStarted() {
-        std::unique_lock<std::mutex> lock(mutex);
-        moved.wait_for(lock, std::chrono::milliseconds(50), [this] {
-            return std::all_of(bands.begin(), bands.end(), [](const auto& band) {
-                return band->state.load(std::memory_order_acquire) != Band::Starting;
-            });
-        });
+    // Until every band's decoder has taken its memory or given up, for at most a while. They
+    // take well under a millisecond, less than a sleeping thread was seen to take to wake up
+    // (up to 2 ms), so the load's thread keeps looking instead of sleeping.
+    void awaitStarted() const {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
+        while (std::any_of(bands.begin(), bands.end(),
+                           [](const auto& band) {
+                               return band->state.load(std::memory_order_acquire) == Band::Starting;
+                           }) &&
+               std::chrono::steady_clock::now() < until) {
+            std::this_thread::yield();
+        }
     }
     // Until a band moves on after the moves seen, or a few milliseconds have passed.
     void awaitMove(int seen) {
