@@ -22,6 +22,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -459,8 +460,21 @@ Decoded decodeJpeg(PictureFile& file, DecodeWatch& watch, int bandCount) {
         bands.bands.push_back(std::move(band));
     }
     for (const auto& band : bands.bands) {
-        bands.threads.emplace_back(decodeBand, std::ref(bands), std::ref(*band), grey, shape,
-                                   pixels, stride);
+        try {
+            bands.threads.emplace_back(decodeBand, std::ref(bands), std::ref(*band), grey, shape,
+                                       pixels, stride);
+        } catch (const std::system_error&) {
+            // No thread to be had: the first decoder, which has not begun its rows, takes the
+            // whole picture.
+            bands.stop = true;
+            for (std::thread& thread : bands.threads) {
+                thread.join();
+            }
+            bands.threads.clear();
+            bands.bands.clear();
+            bands.stop = false;
+            break;
+        }
     }
     // Every decoder takes its own memory as it starts. Told only after that, the load's
     // helpers, which hold the process's memory map while they make the picture's pages ready,
@@ -469,7 +483,7 @@ Decoded decodeJpeg(PictureFile& file, DecodeWatch& watch, int bandCount) {
     watch.begin(image, true);
 
     // The rows from the top that are in, and of the picture in all.
-    const int firstEnd = bounds[1];
+    const int firstEnd = bands.bands.empty() ? height : bounds[1];
     const auto contiguous = [&bands, firstEnd] {
         int rows = firstEnd;
         for (const auto& band : bands.bands) {
