@@ -11,8 +11,19 @@
 #include <jerror.h>
 // clang-format on
 
+#include <sched.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <csetjmp>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace quillmark {
@@ -45,23 +56,39 @@ void emitMessage(j_common_ptr info, int level) {
     }
 }
 
-// The file read as the decoder needs it. At the file's end, or when a read fails, the decoder
+// The file read as the decoder needs it, from a place of its own in it, so that several
+// decoders may read the one file at once. At the file's end, or when a read fails, the decoder
 // is given an end-of-image marker and the reason is kept; its rows after that are not used.
+// Once the decode is told to stop, the next read ends the decoder with an error.
 struct Source : jpeg_source_mgr {
-    PictureFile* file = nullptr;
+    const PictureFile* file = nullptr;
+    const std::atomic<bool>* stop = nullptr;
+    qint64 offset = 0;
     std::vector<JOCTET> buffer;
     bool ended = false;
     bool failed = false;
+    bool stopped = false;
+    int error = 0; // of the read that failed
 };
 
 void initSource(j_decompress_ptr) {}
 
 boolean fillInput(j_decompress_ptr info) {
     auto* source = static_cast<Source*>(info->src);
-    const qint64 got = source->ended || source->failed
-                           ? 0
-                           : source->file->read(reinterpret_cast<char*>(source->buffer.data()),
-                                                qint64(source->buffer.size()));
+    if (source->stop->load(std::memory_order_relaxed)) {
+        source->stopped = true;
+        ERREXIT(info, JERR_INPUT_EOF);
+    }
+    qint64 got = 0;
+    if (!source->ended && !source->failed) {
+        got = source->file->readAt(source->offset, reinterpret_cast<char*>(source->buffer.data()),
+                                   qint64(source->buffer.size()));
+        if (got < 0) {
+            source->error = errno;
+        } else {
+            source->offset += got;
+        }
+    }
     if (got <= 0) {
         (got < 0 ? source->failed : source->ended) = true;
         static const JOCTET endOfImage[2] = {0xFF, JPEG_EOI};
@@ -86,14 +113,46 @@ void skipInput(j_decompress_ptr info, long count) {
 
 void termSource(j_decompress_ptr) {}
 
-// Everything the decode keeps across the trap: plain values only.
+// Everything one decoder keeps across the trap: plain values only.
 struct Decode {
     jpeg_decompress_struct info{};
     ErrorTrap trap;
     Source source;
+
+    Decode(const PictureFile& file, const std::atomic<bool>& stop) {
+        info.err = jpeg_std_error(&trap);
+        trap.error_exit = errorExit;
+        trap.emit_message = emitMessage;
+        source.file = &file;
+        source.stop = &stop;
+        source.buffer.resize(size_t(256) << 10);
+        source.init_source = initSource;
+        source.fill_input_buffer = fillInput;
+        source.skip_input_data = skipInput;
+        source.resync_to_restart = jpeg_resync_to_restart;
+        source.term_source = termSource;
+        source.bytes_in_buffer = 0;
+        source.next_input_byte = nullptr;
+    }
+    Decode(const Decode&) = delete;
+    Decode& operator=(const Decode&) = delete;
+
+    // Whether the rows read last may be used.
+    bool fine() const {
+        return !source.failed && !source.ended && !source.stopped && !trap.dataStopsInScan;
+    }
 };
 
 // Each returns false when the decoder gave up with an error.
+bool create(Decode& d) {
+    if (setjmp(d.trap.jump) != 0) {
+        return false;
+    }
+    jpeg_create_decompress(&d.info);
+    d.info.src = &d.source;
+    return true;
+}
+
 bool readHeader(Decode& d) {
     if (setjmp(d.trap.jump) != 0) {
         return false;
@@ -121,6 +180,15 @@ int readRows(Decode& d, JSAMPARRAY rows, int count) {
     return int(jpeg_read_scanlines(&d.info, rows, JDIMENSION(count)));
 }
 
+// Past the rows above a band: their data is read and its codes followed, which the rows
+// after need, but nothing is computed from them.
+bool skipRows(Decode& d, int count) {
+    if (setjmp(d.trap.jump) != 0) {
+        return false;
+    }
+    return jpeg_skip_scanlines(&d.info, JDIMENSION(count)) == JDIMENSION(count);
+}
+
 bool finish(Decode& d) {
     if (setjmp(d.trap.jump) != 0) {
         return false;
@@ -129,47 +197,220 @@ bool finish(Decode& d) {
     return true;
 }
 
+// What stopped a decoder, once it has.
+DecodeFailure failureOf(const Decode& d, const PictureFile& file) {
+    if (d.source.stopped) {
+        return DecodeFailure{DecodeFault::Stopped};
+    }
+    if (d.source.failed) {
+        return file.changed()
+                   ? DecodeFailure{DecodeFault::Changed}
+                   : DecodeFailure{DecodeFault::Unreadable,
+                                   QString::fromLocal8Bit(std::strerror(d.source.error))};
+    }
+    if (d.source.ended) {
+        return DecodeFailure{DecodeFault::EndsEarly};
+    }
+    return DecodeFailure{DecodeFault::Unreadable, QString::fromLocal8Bit(d.trap.reason)};
+}
+
+// Enough rows a call for the decoder to hand out whole groups of its own.
+constexpr int kRowsAtOnce = 16;
+
+// Rows first to end written into the picture; false when the decoder gave up or the decode
+// stops. Calls progress after each group of rows with the rows of the band written so far.
+template <typename Progress>
+bool decodeRows(Decode& d, uchar* pixels, qsizetype stride, int first, int end,
+                Progress&& progress) {
+    JSAMPROW rows[kRowsAtOnce];
+    for (int y = first; y < end;) {
+        const int count = std::min(kRowsAtOnce, end - y);
+        for (int i = 0; i < count; ++i) {
+            rows[i] = pixels + (y + i) * stride;
+        }
+        const int got = readRows(d, rows, count);
+        // None read would mean a source that waits for data, which this one never does.
+        if (got <= 0 || !d.fine()) {
+            return false;
+        }
+        y += got;
+        if (!progress(y - first)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 struct Destroy {
     jpeg_decompress_struct* info;
     ~Destroy() { jpeg_destroy_decompress(info); }
 };
 
+// A large picture is decoded in bands of rows, each by a decoder of its own on a thread of its
+// own; the first on the thread of the load. A decoder cannot start in the middle of the data:
+// a band further down first follows the codes of all the rows above it, which costs a share of
+// their whole decode (measured from 0.53 to 0.72, more in grey, where no colour is computed).
+// The bands are sized so that they end together: each shorter than the one above by that share.
+double skipShare(bool grey) {
+    return grey ? 0.65 : 0.58;
+}
+// Beyond four bands the last ones are so short that they gain less than their threads cost:
+// the last band alone follows the codes of the whole picture.
+constexpr int kMostBands = 4;
+// Below this many pixels a picture decodes in a few milliseconds and threads gain nothing.
+constexpr qint64 kBandsFromPixels = qint64(2) << 20;
+
+int coresAtHand() {
+    int cores = int(std::thread::hardware_concurrency());
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+        cores = cores > 0 ? std::min(cores, CPU_COUNT(&allowed)) : CPU_COUNT(&allowed);
+    }
+    return std::max(cores, 1);
+}
+
+// The first row of every band and the picture's height last, on the decoder's row groups.
+std::vector<int> bandBounds(int height, int unit, int bands, double skip) {
+    const int units = (height + unit - 1) / unit;
+    bands = std::clamp(std::min(bands, units), 1, kMostBands * 4);
+    std::vector<double> share(static_cast<size_t>(bands));
+    double sum = 0;
+    for (int k = 0; k < bands; ++k) {
+        share[size_t(k)] = k == 0 ? 1.0 : share[size_t(k - 1)] * (1.0 - skip);
+        sum += share[size_t(k)];
+    }
+    std::vector<int> bounds{0};
+    double reached = 0;
+    for (int k = 0; k + 1 < bands; ++k) {
+        reached += share[size_t(k)] / sum;
+        // At least one row group each, and one left for every band below.
+        const int at = std::clamp(int(reached * units + 0.5), bounds.back() / unit + 1,
+                                  units - (bands - 1 - k));
+        bounds.push_back(at * unit);
+    }
+    bounds.push_back(height);
+    return bounds;
+}
+
+// One band below the first, decoded on its own thread. Its thread writes rows and state; the
+// load's thread reads them.
+struct Band {
+    enum State { Starting, Decoding, Done, Failed };
+
+    Band(const PictureFile& file, const std::atomic<bool>& stop) : d(file, stop) {}
+
+    Decode d;
+    int first = 0;
+    int end = 0;
+    bool last = false;
+    std::atomic<int> rows{0}; // written from first
+    std::atomic<int> state{Starting};
+    bool mismatch = false; // the file gave another picture than the first decoder's
+};
+
+// What the bands share: the request to stop them, and the word to the load's thread that one
+// of them has moved on.
+struct Bands {
+    std::atomic<bool> stop{false};
+    std::mutex mutex;
+    std::condition_variable moved;
+    std::vector<std::unique_ptr<Band>> bands;
+    std::vector<std::thread> threads;
+
+    int moves = 0; // under the mutex
+
+    void tell(Band& band, Band::State state) {
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            band.state.store(state, std::memory_order_release);
+            ++moves;
+        }
+        moved.notify_all();
+    }
+    int movesSoFar() {
+        const std::lock_guard<std::mutex> lock(mutex);
+        return moves;
+    }
+    // Until every band's decoder has taken its memory or given up, for at most a while. They
+    // take well under a millisecond, less than a sleeping thread was seen to take to wake up
+    // (up to 2 ms), so the load's thread keeps looking instead of sleeping.
+    void awaitStarted() const {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
+        while (std::any_of(bands.begin(), bands.end(),
+                           [](const auto& band) {
+                               return band->state.load(std::memory_order_acquire) == Band::Starting;
+                           }) &&
+               std::chrono::steady_clock::now() < until) {
+            std::this_thread::yield();
+        }
+    }
+    // Until a band moves on after the moves seen, or a few milliseconds have passed.
+    void awaitMove(int seen) {
+        std::unique_lock<std::mutex> lock(mutex);
+        moved.wait_for(lock, std::chrono::milliseconds(3), [this, seen] { return moves != seen; });
+    }
+    ~Bands() {
+        stop = true;
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+    }
+};
+
+struct Shape {
+    JDIMENSION width;
+    JDIMENSION height;
+    int components;
+    int unit;
+};
+
+Shape shapeOf(const jpeg_decompress_struct& info) {
+    return {info.output_width, info.output_height, info.output_components,
+            info.max_v_samp_factor * DCTSIZE};
+}
+
+bool operator==(const Shape& a, const Shape& b) {
+    return a.width == b.width && a.height == b.height && a.components == b.components &&
+           a.unit == b.unit;
+}
+
+void decodeBand(Bands& bands, Band& band, bool grey, Shape shape, uchar* pixels, qsizetype stride) {
+    Decode& d = band.d;
+    if (!create(d)) {
+        bands.tell(band, Band::Failed);
+        return;
+    }
+    bool fine = readHeader(d) && startRows(d, grey);
+    // The file read again must be the picture the first decoder found.
+    if (fine && !(shapeOf(d.info) == shape)) {
+        band.mismatch = true;
+        fine = false;
+    }
+    bands.tell(band, fine ? Band::Decoding : Band::Failed);
+    fine = fine && skipRows(d, band.first) && d.fine() &&
+           decodeRows(d, pixels, stride, band.first, band.end, [&band, &bands](int rows) {
+               band.rows.store(rows, std::memory_order_release);
+               band.d.source.stopped = bands.stop.load(std::memory_order_relaxed);
+               return !band.d.source.stopped;
+           });
+    // The end-of-image marker must follow the last scan.
+    fine = fine && (!band.last || (finish(d) && !d.source.failed && !d.source.ended));
+    jpeg_destroy_decompress(&d.info);
+    bands.tell(band, fine ? Band::Done : Band::Failed);
+}
+
 } // namespace
 
-Decoded decodeJpeg(PictureFile& file, DecodeWatch& watch) {
-    Decode d;
-    d.info.err = jpeg_std_error(&d.trap);
-    d.trap.error_exit = errorExit;
-    d.trap.emit_message = emitMessage;
-    d.source.file = &file;
-    d.source.buffer.resize(size_t(256) << 10);
-    d.source.init_source = initSource;
-    d.source.fill_input_buffer = fillInput;
-    d.source.skip_input_data = skipInput;
-    d.source.resync_to_restart = jpeg_resync_to_restart;
-    d.source.term_source = termSource;
-    d.source.bytes_in_buffer = 0;
-    d.source.next_input_byte = nullptr;
-    if (!file.seek(0)) {
-        return DecodeFailure{DecodeFault::Unreadable, file.errorString()};
-    }
-    jpeg_create_decompress(&d.info);
-    const Destroy destroy{&d.info};
-    d.info.src = &d.source;
-
-    // What stopped the decoder, once it has.
-    const auto failure = [&d, &file] {
-        if (d.source.failed) {
-            return file.changed() ? DecodeFailure{DecodeFault::Changed}
-                                  : DecodeFailure{DecodeFault::Unreadable, file.errorString()};
-        }
-        if (d.source.ended) {
-            return DecodeFailure{DecodeFault::EndsEarly};
-        }
+Decoded decodeJpeg(PictureFile& file, DecodeWatch& watch, int bandCount) {
+    std::atomic<bool> stopFirst{false};
+    Decode d(file, stopFirst);
+    if (!create(d)) {
         return DecodeFailure{DecodeFault::Unreadable, QString::fromLocal8Bit(d.trap.reason)};
-    };
+    }
+    const Destroy destroy{&d.info};
     if (!readHeader(d)) {
-        return failure();
+        return failureOf(d, file);
     }
     if (d.info.jpeg_color_space == JCS_CMYK || d.info.jpeg_color_space == JCS_YCCK) {
         return LeftToQtReader{};
@@ -192,37 +433,126 @@ Decoded decodeJpeg(PictureFile& file, DecodeWatch& watch) {
     // Taken before the load may share the image: from here on it is written through these.
     uchar* const pixels = image.bits();
     const qsizetype stride = image.bytesPerLine();
-    // The decoder takes its own memory as it starts. Told only after that, the load's helpers,
-    // which hold the process's memory map while they make the picture's pages ready, never
-    // keep the decoder's allocations (and so its first rows) waiting.
     if (!startRows(d, grey)) {
-        return failure();
+        return failureOf(d, file);
     }
-    watch.begin(image, true);
     const int height = pictureSize.height();
-    // Enough rows a call for the decoder to hand out whole groups of its own.
-    constexpr int kRowsAtOnce = 16;
-    JSAMPROW rows[kRowsAtOnce];
-    for (int y = 0; y < height;) {
-        const int count = std::min(kRowsAtOnce, height - y);
-        for (int i = 0; i < count; ++i) {
-            rows[i] = pixels + (y + i) * stride;
-        }
-        const int got = readRows(d, rows, count);
-        // None read would mean a source that waits for data, which this one never does.
-        if (got <= 0 || d.source.failed || d.source.ended || d.trap.dataStopsInScan) {
-            return failure();
-        }
-        y += got;
-        if (auto ended = watch.written(y, int(qint64(y) * 999 / height))) {
-            return std::move(*ended);
+    const Shape shape = shapeOf(d.info);
+    if (bandCount <= 0) {
+        bandCount = qint64(pictureSize.width()) * height < kBandsFromPixels
+                        ? 1
+                        : std::min(coresAtHand(), kMostBands);
+    }
+    // A progressive picture is whole only after its last scan: one decoder.
+    if (jpeg_has_multiple_scans(&d.info)) {
+        bandCount = 1;
+    }
+    const std::vector<int> bounds = bandBounds(height, shape.unit, bandCount, skipShare(grey));
+
+    // Declared after the picture, so that every band's thread has ended before it goes.
+    Bands bands;
+    d.source.stop = &bands.stop;
+    for (size_t k = 1; k + 1 < bounds.size(); ++k) {
+        auto band = std::make_unique<Band>(file, bands.stop);
+        band->first = bounds[k];
+        band->end = bounds[k + 1];
+        band->last = k + 2 == bounds.size();
+        bands.bands.push_back(std::move(band));
+    }
+    for (const auto& band : bands.bands) {
+        try {
+            bands.threads.emplace_back(decodeBand, std::ref(bands), std::ref(*band), grey, shape,
+                                       pixels, stride);
+        } catch (const std::system_error&) {
+            // No thread to be had: the first decoder, which has not begun its rows, takes the
+            // whole picture.
+            bands.stop = true;
+            for (std::thread& thread : bands.threads) {
+                thread.join();
+            }
+            bands.threads.clear();
+            bands.bands.clear();
+            bands.stop = false;
+            break;
         }
     }
+    // Every decoder takes its own memory as it starts. Told only after that, the load's
+    // helpers, which hold the process's memory map while they make the picture's pages ready,
+    // never keep a decoder's allocations waiting (one was seen kept 40 ms).
+    bands.awaitStarted();
+    watch.begin(image, true);
+
+    // The rows from the top that are in, and of the picture in all.
+    const int firstEnd = bands.bands.empty() ? height : bounds[1];
+    const auto contiguous = [&bands, firstEnd] {
+        int rows = firstEnd;
+        for (const auto& band : bands.bands) {
+            const int in = band->rows.load(std::memory_order_acquire);
+            rows += in;
+            if (band->first + in < band->end) {
+                break;
+            }
+        }
+        return rows;
+    };
+    const auto permille = [&bands, height](int firstRows) {
+        qint64 rows = firstRows;
+        for (const auto& band : bands.bands) {
+            rows += band->rows.load(std::memory_order_relaxed);
+        }
+        return int(rows * 999 / height);
+    };
+    std::optional<DecodeFailure> ended;
+    const bool single = bands.bands.empty();
+    bool firstFine = decodeRows(d, pixels, stride, 0, firstEnd, [&](int rows) {
+        ended = watch.written(rows, permille(rows));
+        return !ended.has_value();
+    });
     // The end-of-image marker must follow the last scan.
-    if (!finish(d) || d.source.failed || d.source.ended) {
-        return failure();
+    firstFine = firstFine && (!single || (finish(d) && !d.source.failed && !d.source.ended));
+    bool failed = !firstFine;
+    while (firstFine && !single) {
+        const int seen = bands.movesSoFar();
+        bool done = true;
+        for (const auto& band : bands.bands) {
+            const int state = band->state.load(std::memory_order_acquire);
+            failed = failed || state == Band::Failed;
+            done = done && state == Band::Done;
+        }
+        if (failed) {
+            break;
+        }
+        const int rows = contiguous();
+        ended = watch.written(rows, done ? 999 : permille(firstEnd));
+        if (ended || done) {
+            break;
+        }
+        bands.awaitMove(seen);
     }
-    return image;
+    if (ended) {
+        return std::move(*ended);
+    }
+    if (!failed) {
+        return image;
+    }
+    // Every band ends, and then the first that failed of itself tells why.
+    bands.stop = true;
+    for (std::thread& thread : bands.threads) {
+        thread.join();
+    }
+    bands.threads.clear();
+    if (file.changed()) {
+        return DecodeFailure{DecodeFault::Changed};
+    }
+    if (!firstFine && !d.source.stopped) {
+        return failureOf(d, file);
+    }
+    for (const auto& band : bands.bands) {
+        if (band->state.load() == Band::Failed && !band->d.source.stopped) {
+            return band->mismatch ? DecodeFailure{DecodeFault::Changed} : failureOf(band->d, file);
+        }
+    }
+    return DecodeFailure{DecodeFault::Stopped};
 }
 
 } // namespace quillmark

@@ -22,3 +22,13 @@ target_link_libraries(png_checksums_test PRIVATE picture_exchange Qt6::Gui Qt6::
 quillmark_target_options(png_checksums_test)
 add_test(NAME png_checksums_test COMMAND png_checksums_test)
 set_tests_properties(png_checksums_test PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+
+# The banded JPEG decode against one decoder from the top, on fixtures coded by libjpeg.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET libjpeg)
+add_executable(jpeg_bands_test ${CMAKE_CURRENT_LIST_DIR}/jpeg_bands_test.cpp)
+set_target_properties(jpeg_bands_test PROPERTIES AUTOMOC ON)
+target_link_libraries(jpeg_bands_test PRIVATE picture_exchange PkgConfig::JPEG Qt6::Gui Qt6::Test)
+quillmark_target_options(jpeg_bands_test)
+add_test(NAME jpeg_bands_test COMMAND jpeg_bands_test)
+set_tests_properties(jpeg_bands_test PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
