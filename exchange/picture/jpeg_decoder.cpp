@@ -319,6 +319,29 @@ struct Bands {
     std::vector<std::thread> threads;
 
     int moves = 0; // under the mutex
+    // Whether the bands may write their rows, under the mutex. While the first rows the
+    // window shows are still coming the bands only skip: their writes to fresh memory beside
+    // the first decoder's were seen to slow its first rows by half.
+    bool writing = false;
+
+    void openWriting() {
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            if (writing) {
+                return;
+            }
+            writing = true;
+        }
+        moved.notify_all();
+    }
+    // Until the bands may write or are stopped; a stop is seen within a few milliseconds even
+    // when nobody tells of it.
+    void awaitWriting() {
+        std::unique_lock<std::mutex> lock(mutex);
+        while (!writing && !stop.load(std::memory_order_relaxed)) {
+            moved.wait_for(lock, std::chrono::milliseconds(5));
+        }
+    }
 
     void tell(Band& band, Band::State state) {
         {
@@ -388,7 +411,13 @@ void decodeBand(Bands& bands, Band& band, bool grey, Shape shape, uchar* pixels,
         fine = false;
     }
     bands.tell(band, fine ? Band::Decoding : Band::Failed);
-    fine = fine && skipRows(d, band.first) && d.fine() &&
+    fine = fine && skipRows(d, band.first) && d.fine();
+    if (fine) {
+        bands.awaitWriting();
+        // Stopped while it waited: it did not fail of itself.
+        d.source.stopped = d.source.stopped || bands.stop.load(std::memory_order_relaxed);
+    }
+    fine = fine && !d.source.stopped &&
            decodeRows(d, pixels, stride, band.first, band.end, [&band, &bands](int rows) {
                band.rows.store(rows, std::memory_order_release);
                band.d.source.stopped = bands.stop.load(std::memory_order_relaxed);
@@ -481,6 +510,9 @@ Decoded decodeJpeg(PictureFile& file, DecodeWatch& watch, int bandCount) {
     // never keep a decoder's allocations waiting (one was seen kept 40 ms).
     bands.awaitStarted();
     watch.begin(image, true);
+    if (!watch.firstRowsAwaited()) {
+        bands.openWriting();
+    }
 
     // The rows from the top that are in, and of the picture in all.
     const int firstEnd = bands.bands.empty() ? height : bounds[1];
@@ -506,8 +538,12 @@ Decoded decodeJpeg(PictureFile& file, DecodeWatch& watch, int bandCount) {
     const bool single = bands.bands.empty();
     bool firstFine = decodeRows(d, pixels, stride, 0, firstEnd, [&](int rows) {
         ended = watch.written(rows, permille(rows));
+        if (!watch.firstRowsAwaited()) {
+            bands.openWriting();
+        }
         return !ended.has_value();
     });
+    bands.openWriting(); // the first band ended, its first rows out or never to be
     // The end-of-image marker must follow the last scan.
     firstFine = firstFine && (!single || (finish(d) && !d.source.failed && !d.source.ended));
     bool failed = !firstFine;

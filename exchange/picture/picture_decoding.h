@@ -62,6 +62,9 @@ public:
     // The rows above rows are written (always 0 when not top down), and permille of the
     // picture in all. A failure ends the decode with it.
     [[nodiscard]] virtual std::optional<DecodeFailure> written(int rows, int permille) = 0;
+    // Whether the first rows from the top are still awaited for the screen: work on other
+    // rows then waits where it would slow them.
+    [[nodiscard]] virtual bool firstRowsAwaited() const { return false; }
 };
 
 // The most memory one decoded picture may take. A 600 dpi scan of an A3 page (7016 x 9921

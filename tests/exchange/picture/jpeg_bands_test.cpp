@@ -96,6 +96,9 @@ struct Watch : DecodeWatch {
     QString wrong; // the first thing told out of turn
     std::thread::id thread = std::this_thread::get_id();
     std::function<std::optional<DecodeFailure>(int rows)> then;
+    int awaitedUntil = 0; // the first rows awaited for the screen, which hold the other bands
+
+    bool firstRowsAwaited() const override { return rows < awaitedUntil; }
 
     void begin(const QImage&, bool topDown) override {
         ++begins;
@@ -265,8 +268,11 @@ void JpegBandsTest::failureOfOneBand() {
 
     const QString path = dir_.filePath("failing.jpg");
     QVERIFY(write(path, content));
-    for (const int bands : {2, 4}) {
+    // Also with the other bands held until 300 rows are in, as while the first rows the
+    // window shows are coming: a failure or a stop then meets them waiting.
+    for (const auto& [bands, awaited] : {std::pair{2, 0}, {4, 0}, {2, 300}, {4, 300}}) {
         Watch watch;
+        watch.awaitedUntil = awaited;
         QImage shared;
         watch.then = [&](int rows) -> std::optional<DecodeFailure> {
             if (stopAtRows > 0 && rows >= stopAtRows) {
@@ -275,9 +281,11 @@ void JpegBandsTest::failureOfOneBand() {
             return std::nullopt;
         };
         const Decoded banded = decode(path, watch, bands);
-        QCOMPARE(faultName(banded), fault);
-        QVERIFY2(watch.wrong.isEmpty(), qPrintable(watch.wrong));
-        QVERIFY2(watch.rows < damagedFrom, qPrintable(QString::number(watch.rows)));
+        const QString where = QString(" (%1 bands, held until %2 rows)").arg(bands).arg(awaited);
+        QVERIFY2(faultName(banded) == fault,
+                 qPrintable(faultName(banded) + " not " + fault + where));
+        QVERIFY2(watch.wrong.isEmpty(), qPrintable(watch.wrong + where));
+        QVERIFY2(watch.rows < damagedFrom, qPrintable(QString::number(watch.rows) + where));
     }
 }
 
