@@ -5,30 +5,21 @@
 find_package(Qt6 REQUIRED COMPONENTS Gui Test)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(ZLIB REQUIRED IMPORTED_TARGET zlib)
-
-add_executable(picture_import_test ${CMAKE_CURRENT_LIST_DIR}/picture_import_test.cpp)
-set_target_properties(picture_import_test PROPERTIES AUTOMOC ON)
-target_link_libraries(picture_import_test PRIVATE picture_exchange Qt6::Gui Qt6::Test
-                                                  PkgConfig::ZLIB)
-quillmark_target_options(picture_import_test)
-add_test(NAME picture_import_test COMMAND picture_import_test)
-set_tests_properties(picture_import_test PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
-
-# The PNG checks beside the decode against libspng's own: damaged files made by the test.
-add_executable(png_checksums_test ${CMAKE_CURRENT_LIST_DIR}/png_checksums_test.cpp)
-set_target_properties(png_checksums_test PROPERTIES AUTOMOC ON)
-target_link_libraries(png_checksums_test PRIVATE picture_exchange Qt6::Gui Qt6::Test
-                                                 PkgConfig::ZLIB)
-quillmark_target_options(png_checksums_test)
-add_test(NAME png_checksums_test COMMAND png_checksums_test)
-set_tests_properties(png_checksums_test PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
-
-# The banded JPEG decode against one decoder from the top, on fixtures coded by libjpeg.
-find_package(PkgConfig REQUIRED)
 pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET libjpeg)
-add_executable(jpeg_bands_test ${CMAKE_CURRENT_LIST_DIR}/jpeg_bands_test.cpp)
-set_target_properties(jpeg_bands_test PROPERTIES AUTOMOC ON)
-target_link_libraries(jpeg_bands_test PRIVATE picture_exchange PkgConfig::JPEG Qt6::Gui Qt6::Test)
-quillmark_target_options(jpeg_bands_test)
-add_test(NAME jpeg_bands_test COMMAND jpeg_bands_test)
-set_tests_properties(jpeg_bands_test PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+
+# A QtTest program of this folder, run without a display, linked to the picture layer and the
+# libraries given.
+function(quillmark_picture_test name)
+    add_executable(${name} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/${name}.cpp)
+    set_target_properties(${name} PROPERTIES AUTOMOC ON)
+    target_link_libraries(${name} PRIVATE picture_exchange Qt6::Gui Qt6::Test ${ARGN})
+    quillmark_target_options(${name})
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
+
+quillmark_picture_test(picture_import_test PkgConfig::ZLIB)
+# The PNG checks beside the decode against libspng's own: damaged files made by the test.
+quillmark_picture_test(png_checksums_test PkgConfig::ZLIB)
+# The banded JPEG decode against one decoder from the top, on fixtures coded by libjpeg.
+quillmark_picture_test(jpeg_bands_test PkgConfig::JPEG)
