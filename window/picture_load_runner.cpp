@@ -111,8 +111,13 @@ void PictureLoadRunner::start(const QString& fileName, int firstRows, Ended ende
 }
 
 void PictureLoadRunner::prepare() {
-    // The thread it runs on stays in the pool, idle, and takes the load; a new one would
-    // still find the decoders' code paged in.
+    // Once: the decoders' code stays paged in, and a later load's thread finds the memory
+    // arena an earlier thread left. The thread it runs on stays in the pool, idle, and takes
+    // the first load.
+    if (prepared_) {
+        return;
+    }
+    prepared_ = true;
     static_cast<void>(QtConcurrent::run(&workers_, warmUpPictureLoad));
 }
 

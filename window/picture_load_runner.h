@@ -54,8 +54,8 @@ public:
 
     void setLoader(PictureLoader loader) { loader_ = std::move(loader); }
 
-    // Makes the next load start fast, on the thread it will run on, while the user chooses
-    // the file: the open dialog is about to show.
+    // Makes the first load start fast, on the thread it will run on, while the user chooses
+    // the file: the open dialog is about to show. Does its work once; what it readies stays.
     void prepare();
 
     // Starts the load; ended is called on this thread. firstRows: how many rows from the top
@@ -85,6 +85,7 @@ private:
     std::unique_ptr<Load> current_; // the load whose action is under way
     std::unique_ptr<Load> rest_;    // the load whose picture is shown, still decoding
     std::uint64_t loadsStarted_ = 0;
+    bool prepared_ = false;
     std::unique_ptr<BusyWait> wait_;
     QTimer progressTimer_;
     QTimer rowsTimer_;
