@@ -1,0 +1,229 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Quillmark developers
+
+#include "png_plain_rows.h"
+
+#include "picture_file.h"
+#include "png_filters.h"
+
+// zlib only reads what it is given to inflate.
+#define ZLIB_CONST
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace quillmark {
+namespace {
+
+constexpr quint32 kData = 0x49444154; // "IDAT"
+// The longest chunk the format allows; libspng refuses a longer one.
+constexpr quint32 kLongestChunk = 0x7FFFFFFF;
+
+// The data chunks' bytes as zlib takes them, each chunk's checksum computed over them as they
+// pass and compared where libspng compares it: as the chunk after it is reached.
+class DataChunks {
+public:
+    DataChunks(PictureFile& file, std::vector<char>& buffer, size_t at, size_t end, quint32 length)
+        : file_(file), buffer_(buffer), at_(at), end_(end), left_(length) {
+        startChunk();
+    }
+
+    // Gives zlib the next bytes of the data; false when there are none (the chunk after the
+    // data is not a data chunk, a checksum is wrong, or the file could not be read).
+    bool feed(z_stream& z) {
+        while (left_ == 0) {
+            char next[12];
+            if (!take(next, sizeof next) || be32(next) != quint32(crc_)) {
+                return false;
+            }
+            left_ = be32(next + 4);
+            if (be32(next + 8) != kData || left_ > kLongestChunk) {
+                return false;
+            }
+            startChunk();
+        }
+        if (at_ == end_ && !refill()) {
+            return false;
+        }
+        const size_t given = std::min<size_t>(left_, end_ - at_);
+        const auto* bytes = reinterpret_cast<const Bytef*>(buffer_.data() + at_);
+        crc_ = crc32_z(crc_, bytes, given);
+        z.next_in = bytes;
+        z.avail_in = uInt(given);
+        at_ += given;
+        left_ -= quint32(given);
+        return true;
+    }
+
+    // Reads the rest of the chunk the data ends in, as libspng does once it has the picture;
+    // false when the file does not hold it.
+    bool finishChunk() {
+        while (left_ > 0) {
+            if (at_ == end_ && !refill()) {
+                return false;
+            }
+            const size_t skipped = std::min<size_t>(left_, end_ - at_);
+            at_ += skipped;
+            left_ -= quint32(skipped);
+        }
+        return true;
+    }
+
+private:
+    static quint32 be32(const char* p) {
+        const auto* u = reinterpret_cast<const uchar*>(p);
+        return (quint32(u[0]) << 24) | (quint32(u[1]) << 16) | (quint32(u[2]) << 8) | u[3];
+    }
+
+    void startChunk() {
+        static constexpr Bytef kType[4] = {'I', 'D', 'A', 'T'};
+        crc_ = crc32_z(0, kType, 4);
+    }
+
+    bool refill() {
+        const qint64 got = file_.read(buffer_.data(), qint64(buffer_.size()));
+        if (got <= 0) {
+            return false;
+        }
+        at_ = 0;
+        end_ = size_t(got);
+        return true;
+    }
+
+    bool take(char* into, size_t length) {
+        while (length > 0) {
+            if (at_ == end_ && !refill()) {
+                return false;
+            }
+            const size_t taken = std::min(length, end_ - at_);
+            std::memcpy(into, buffer_.data() + at_, taken);
+            at_ += taken;
+            into += taken;
+            length -= taken;
+        }
+        return true;
+    }
+
+    PictureFile& file_;
+    std::vector<char>& buffer_;
+    size_t at_;
+    size_t end_;
+    quint32 left_; // of the current chunk's data, not yet given to zlib
+    uLong crc_ = 0;
+};
+
+class Inflate {
+public:
+    explicit Inflate(DataChunks& chunks) : chunks_(chunks), open_(inflateInit(&z_) == Z_OK) {}
+    ~Inflate() {
+        if (open_) {
+            inflateEnd(&z_);
+        }
+    }
+    Inflate(const Inflate&) = delete;
+    Inflate& operator=(const Inflate&) = delete;
+
+    // Exactly length bytes of the inflated data; false when the stream fails or ends before.
+    bool into(uchar* out, size_t length) {
+        if (!open_ || ended_) {
+            return false;
+        }
+        z_.next_out = out;
+        z_.avail_out = uInt(length);
+        while (z_.avail_out > 0) {
+            const int result = inflate(&z_, Z_NO_FLUSH);
+            if (result == Z_STREAM_END) {
+                ended_ = true;
+                return z_.avail_out == 0;
+            }
+            if (result == Z_BUF_ERROR && z_.avail_in == 0) {
+                if (!chunks_.feed(z_)) {
+                    return false;
+                }
+            } else if (result != Z_OK) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Whether the stream ends right after the picture, its check value compared and right.
+    bool endsHere() {
+        if (!open_) {
+            return false;
+        }
+        while (!ended_) {
+            uchar spare = 0;
+            z_.next_out = &spare;
+            z_.avail_out = 1;
+            const int result = inflate(&z_, Z_NO_FLUSH);
+            if (z_.avail_out == 0) {
+                return false; // more data than the picture holds
+            }
+            if (result == Z_STREAM_END) {
+                ended_ = true;
+            } else if (result == Z_BUF_ERROR && z_.avail_in == 0) {
+                if (!chunks_.feed(z_)) {
+                    return false;
+                }
+            } else if (result != Z_OK) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    DataChunks& chunks_;
+    z_stream z_{};
+    bool open_;
+    bool ended_ = false;
+};
+
+} // namespace
+
+PlainPngRows decodePlainPngRows(PictureFile& file, std::vector<char>& buffer, size_t at, size_t end,
+                                quint32 length, const PlainPngPicture& picture,
+                                DecodeWatch& watch) {
+    const PlainPngRows givenUp{PlainPngRows::End::GivenUp, 0, std::nullopt};
+    if (length > kLongestChunk) {
+        return givenUp;
+    }
+    DataChunks chunks(file, buffer, at, end, length);
+    Inflate inflate(chunks);
+    const size_t rowBytes = size_t(picture.width) * size_t(picture.bytesPerPixel);
+    // Above the first row the format sees a row of zeros.
+    const std::vector<uchar> zeros(rowBytes, 0);
+    int told = 0;
+    for (int y = 0; y < picture.height; ++y) {
+        uchar filter = 0;
+        uchar* const row = picture.pixels + qsizetype(y) * picture.stride;
+        if (!inflate.into(&filter, 1) || filter > 4 || !inflate.into(row, rowBytes)) {
+            return {PlainPngRows::End::GivenUp, told, std::nullopt};
+        }
+        unfilterPngRow(filter, row, y == 0 ? zeros.data() : row - picture.stride, rowBytes,
+                       picture.bytesPerPixel);
+        if (y == 0) {
+            watch.begin(picture.image, true);
+        }
+        // As libspng's decode tells it: every 16 rows, and the last row only once it is whole.
+        const int rows = y + 1;
+        if (rows < picture.height && (rows & 15) == 0) {
+            const int permille = int(std::min<qint64>(999, qint64(rows) * 1000 / picture.height));
+            if (auto ended = watch.written(rows, permille)) {
+                return {PlainPngRows::End::Ended, told, std::move(ended)};
+            }
+            told = rows;
+        }
+    }
+    if (!inflate.endsHere() || !chunks.finishChunk()) {
+        return {PlainPngRows::End::GivenUp, told, std::nullopt};
+    }
+    if (auto ended = watch.written(picture.height, 999)) {
+        return {PlainPngRows::End::Ended, told, std::move(ended)};
+    }
+    return {PlainPngRows::End::Whole, picture.height, std::nullopt};
+}
+
+} // namespace quillmark
