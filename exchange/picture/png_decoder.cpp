@@ -172,10 +172,10 @@ Decoded decodeWith(PictureFile& file, DecodeWatch& watch, PngChecks checks, PngR
             const PlainPngPicture picture{
                 image, pixels, stride, pictureSize.width(), pictureSize.height(), grey ? 1 : 3};
             const PlainPngRows rows = decodePlainPngRows(
-                file, stream.buffer, stream.at, stream.end,
+                file, stream.buffer, stream.at, stream.end, stream.served,
                 (quint32(uchar(length[0])) << 24) | (quint32(uchar(length[1])) << 16) |
                     (quint32(uchar(length[2])) << 8) | uchar(length[3]),
-                picture, watch);
+                picture, watch, file.size() >= kPngDataChecksumsBesideFrom);
             switch (rows.end) {
             case PlainPngRows::End::Whole:
                 return image;

@@ -10,9 +10,10 @@ namespace {
 
 using uchar = unsigned char;
 
-// The filter is chosen once a row, not once a byte: the loops below are each the whole of a
-// row's work, and the pixel width is a constant in them, so that the channels of a pixel are
-// independent chains the processor runs side by side.
+// The filter is chosen once a row, not once a byte, and the pixel to the left is carried in
+// registers rather than read back from the row just written: the channels of a pixel are then
+// independent chains the processor runs side by side, with no store and load between a pixel
+// and the next.
 
 void up(uchar* row, const uchar* previous, size_t bytes) {
     for (size_t i = 0; i < bytes; ++i) {
@@ -21,38 +22,48 @@ void up(uchar* row, const uchar* previous, size_t bytes) {
 }
 
 template <int kPixel> void sub(uchar* row, size_t bytes) {
-    for (size_t i = kPixel; i < bytes; ++i) {
-        row[i] = uchar(row[i] + row[i - kPixel]);
+    unsigned left[kPixel] = {};
+    for (size_t i = 0; i + kPixel <= bytes; i += kPixel) {
+#pragma GCC unroll 3
+        for (int c = 0; c < kPixel; ++c) {
+            left[c] = uchar(row[i + c] + left[c]);
+            row[i + c] = uchar(left[c]);
+        }
     }
 }
 
 template <int kPixel> void average(uchar* row, const uchar* previous, size_t bytes) {
-    const size_t first = bytes < kPixel ? bytes : kPixel;
-    for (size_t i = 0; i < first; ++i) {
-        row[i] = uchar(row[i] + (previous[i] >> 1));
-    }
-    for (size_t i = kPixel; i < bytes; ++i) {
-        row[i] = uchar(row[i] + ((unsigned(row[i - kPixel]) + previous[i]) >> 1));
+    unsigned left[kPixel] = {};
+    for (size_t i = 0; i + kPixel <= bytes; i += kPixel) {
+#pragma GCC unroll 3
+        for (int c = 0; c < kPixel; ++c) {
+            left[c] = uchar(row[i + c] + ((left[c] + previous[i + c]) >> 1));
+            row[i + c] = uchar(left[c]);
+        }
     }
 }
 
 // The predictor of the PNG format: of left, above and upper left, the one nearest to
 // left + above - upper left, ties going in that order.
-inline unsigned paeth(int a, int b, int c) {
+inline int paeth(int a, int b, int c) {
     const int pa = std::abs(b - c);
     const int pb = std::abs(a - c);
     const int pc = std::abs(a + b - 2 * c);
     const int bc = pb <= pc ? b : c;
-    return unsigned(pa <= pb && pa <= pc ? a : bc);
+    return pa <= pb && pa <= pc ? a : bc;
 }
 
 template <int kPixel> void paethRow(uchar* row, const uchar* previous, size_t bytes) {
-    const size_t first = bytes < kPixel ? bytes : kPixel;
-    for (size_t i = 0; i < first; ++i) {
-        row[i] = uchar(row[i] + previous[i]);
-    }
-    for (size_t i = kPixel; i < bytes; ++i) {
-        row[i] = uchar(row[i] + paeth(row[i - kPixel], previous[i], previous[i - kPixel]));
+    int left[kPixel] = {};
+    int upperLeft[kPixel] = {};
+    for (size_t i = 0; i + kPixel <= bytes; i += kPixel) {
+#pragma GCC unroll 3
+        for (int c = 0; c < kPixel; ++c) {
+            const int above = previous[i + c];
+            left[c] = uchar(row[i + c] + paeth(left[c], above, upperLeft[c]));
+            upperLeft[c] = above;
+            row[i + c] = uchar(left[c]);
+        }
     }
 }
 

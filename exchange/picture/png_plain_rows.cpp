@@ -3,7 +3,9 @@
 
 #include "png_plain_rows.h"
 
+#include "adler32.h"
 #include "picture_file.h"
+#include "png_data_checksums.h"
 #include "png_filters.h"
 
 // zlib only reads what it is given to inflate.
@@ -12,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace quillmark {
 namespace {
@@ -20,12 +23,15 @@ constexpr quint32 kData = 0x49444154; // "IDAT"
 // The longest chunk the format allows; libspng refuses a longer one.
 constexpr quint32 kLongestChunk = 0x7FFFFFFF;
 
-// The data chunks' bytes as zlib takes them, each chunk's checksum computed over them as they
-// pass and compared where libspng compares it: as the chunk after it is reached.
+// The data chunks' bytes as zlib takes them, each chunk's checksum compared where libspng
+// compares it, as the chunk after it is reached: computed over the bytes as they pass, or
+// beside, when a thread checks them.
 class DataChunks {
 public:
-    DataChunks(PictureFile& file, std::vector<char>& buffer, size_t at, size_t end, quint32 length)
-        : file_(file), buffer_(buffer), at_(at), end_(end), left_(length) {
+    DataChunks(PictureFile& file, std::vector<char>& buffer, size_t at, size_t end, qint64 dataAt,
+               quint32 length, PngDataChecksums* beside)
+        : file_(file), buffer_(buffer), at_(at), end_(end), left_(length),
+          checksumEnd_(dataAt + length + 4), beside_(beside) {
         startChunk();
     }
 
@@ -34,13 +40,17 @@ public:
     bool feed(z_stream& z) {
         while (left_ == 0) {
             char next[12];
-            if (!take(next, sizeof next) || be32(next) != quint32(crc_)) {
+            if (!take(next, sizeof next)) {
+                return false;
+            }
+            if (beside_ ? !beside_->rightUpTo(checksumEnd_) : be32(next) != quint32(crc_)) {
                 return false;
             }
             left_ = be32(next + 4);
             if (be32(next + 8) != kData || left_ > kLongestChunk) {
                 return false;
             }
+            checksumEnd_ += 8 + qint64(left_) + 4;
             startChunk();
         }
         if (at_ == end_ && !refill()) {
@@ -48,7 +58,9 @@ public:
         }
         const size_t given = std::min<size_t>(left_, end_ - at_);
         const auto* bytes = reinterpret_cast<const Bytef*>(buffer_.data() + at_);
-        crc_ = crc32_z(crc_, bytes, given);
+        if (!beside_) {
+            crc_ = crc32_z(crc_, bytes, given);
+        }
         z.next_in = bytes;
         z.avail_in = uInt(given);
         at_ += given;
@@ -78,7 +90,9 @@ private:
 
     void startChunk() {
         static constexpr Bytef kType[4] = {'I', 'D', 'A', 'T'};
-        crc_ = crc32_z(0, kType, 4);
+        if (!beside_) {
+            crc_ = crc32_z(0, kType, 4);
+        }
     }
 
     bool refill() {
@@ -109,18 +123,19 @@ private:
     std::vector<char>& buffer_;
     size_t at_;
     size_t end_;
-    quint32 left_; // of the current chunk's data, not yet given to zlib
+    quint32 left_;       // of the current chunk's data, not yet given to zlib
+    qint64 checksumEnd_; // where the current chunk ends in the file
+    PngDataChecksums* beside_;
     uLong crc_ = 0;
 };
 
+// zlib's inflate with the check value computed here, over the rows as they come out, and
+// compared with the one the stream ends with, as zlib would.
 class Inflate {
 public:
-    explicit Inflate(DataChunks& chunks) : chunks_(chunks), open_(inflateInit(&z_) == Z_OK) {}
-    ~Inflate() {
-        if (open_) {
-            inflateEnd(&z_);
-        }
-    }
+    explicit Inflate(DataChunks& chunks)
+        : chunks_(chunks), open_(inflateInit(&z_) == Z_OK && inflateValidate(&z_, 0) == Z_OK) {}
+    ~Inflate() { inflateEnd(&z_); }
     Inflate(const Inflate&) = delete;
     Inflate& operator=(const Inflate&) = delete;
 
@@ -135,20 +150,25 @@ public:
             const int result = inflate(&z_, Z_NO_FLUSH);
             if (result == Z_STREAM_END) {
                 ended_ = true;
-                return z_.avail_out == 0;
+                if (z_.avail_out != 0) {
+                    return false;
+                }
+                adler_ = adler32After(adler_, out, length);
+                return checkValueRight();
             }
             if (result == Z_BUF_ERROR && z_.avail_in == 0) {
-                if (!chunks_.feed(z_)) {
+                if (!feed()) {
                     return false;
                 }
             } else if (result != Z_OK) {
                 return false;
             }
         }
+        adler_ = adler32After(adler_, out, length);
         return true;
     }
 
-    // Whether the stream ends right after the picture, its check value compared and right.
+    // Whether the stream ends right after the picture, its check value right.
     bool endsHere() {
         if (!open_) {
             return false;
@@ -163,8 +183,10 @@ public:
             }
             if (result == Z_STREAM_END) {
                 ended_ = true;
-            } else if (result == Z_BUF_ERROR && z_.avail_in == 0) {
-                if (!chunks_.feed(z_)) {
+                return checkValueRight();
+            }
+            if (result == Z_BUF_ERROR && z_.avail_in == 0) {
+                if (!feed()) {
                     return false;
                 }
             } else if (result != Z_OK) {
@@ -175,22 +197,56 @@ public:
     }
 
 private:
+    // The stream's last four bytes may come in an earlier piece than the stream's end: the
+    // last four given before the current piece are kept.
+    bool feed() {
+        const size_t kept = std::min<size_t>(pieceSize_, 4);
+        std::memmove(last_, last_ + kept, 4 - kept);
+        std::memcpy(last_ + 4 - kept, piece_ + pieceSize_ - kept, kept);
+        if (!chunks_.feed(z_)) {
+            return false;
+        }
+        piece_ = z_.next_in;
+        pieceSize_ = z_.avail_in;
+        return true;
+    }
+
+    // At the stream's end: its check value, the four bytes before where zlib stopped.
+    bool checkValueRight() const {
+        const size_t used = size_t(z_.next_in - piece_);
+        uchar end[8];
+        std::memcpy(end, last_, 4);
+        const size_t fromPiece = std::min<size_t>(used, 4);
+        std::memcpy(end + 4, piece_ + used - fromPiece, fromPiece);
+        const uchar* stored = end + fromPiece;
+        return ((quint32(stored[0]) << 24) | (quint32(stored[1]) << 16) |
+                (quint32(stored[2]) << 8) | stored[3]) == adler_;
+    }
+
     DataChunks& chunks_;
     z_stream z_{};
     bool open_;
     bool ended_ = false;
+    uint32_t adler_ = 1;
+    const Bytef* piece_ = nullptr;
+    size_t pieceSize_ = 0;
+    uchar last_[4] = {};
 };
 
 } // namespace
 
 PlainPngRows decodePlainPngRows(PictureFile& file, std::vector<char>& buffer, size_t at, size_t end,
-                                quint32 length, const PlainPngPicture& picture,
-                                DecodeWatch& watch) {
+                                qint64 dataAt, quint32 length, const PlainPngPicture& picture,
+                                DecodeWatch& watch, bool checksumsBeside) {
     const PlainPngRows givenUp{PlainPngRows::End::GivenUp, 0, std::nullopt};
     if (length > kLongestChunk) {
         return givenUp;
     }
-    DataChunks chunks(file, buffer, at, end, length);
+    std::optional<PngDataChecksums> beside;
+    if (checksumsBeside) {
+        beside.emplace(file, dataAt - 8);
+    }
+    DataChunks chunks(file, buffer, at, end, dataAt, length, beside ? &*beside : nullptr);
     Inflate inflate(chunks);
     const size_t rowBytes = size_t(picture.width) * size_t(picture.bytesPerPixel);
     // Above the first row the format sees a row of zeros.

@@ -37,13 +37,20 @@ struct PlainPngRows {
     std::optional<DecodeFailure> failure;
 };
 
-// Decodes the data chunks from the first one's data on: length is that chunk's length, and
-// buffer[at, end) the file's bytes from its data on, the file's position just after them.
+// Files from this size on have their data chunks' checksums computed beside the decode
+// (PngDataChecksums, checksumsBeside below); below it the thread's start costs more than it
+// saves.
+inline constexpr qint64 kPngDataChecksumsBesideFrom = qint64(512) << 10;
+
+// Decodes the data chunks from the first one's data on: dataAt is where that data starts in
+// the file and length the chunk's length, and buffer[at, end) the file's bytes from dataAt on,
+// the file's position just after them.
 // Tells the watch of the picture (begin) once the first row is in, and of its rows as they
 // come, as often as the decode through libspng tells it. Every data chunk's checksum that
 // libspng reads is compared, and the data's check value always.
 [[nodiscard]] PlainPngRows decodePlainPngRows(PictureFile& file, std::vector<char>& buffer,
-                                              size_t at, size_t end, quint32 length,
-                                              const PlainPngPicture& picture, DecodeWatch& watch);
+                                              size_t at, size_t end, qint64 dataAt, quint32 length,
+                                              const PlainPngPicture& picture, DecodeWatch& watch,
+                                              bool checksumsBeside);
 
 } // namespace quillmark

@@ -274,21 +274,24 @@ void PngPlainRowsTest::givesLibspngsOutcome() {
     const int width = int(qFromBigEndian<quint32>(content.constData() + 16));
     const int height = int(qFromBigEndian<quint32>(content.constData() + 20));
     const bool grey = content[25] == 0;
-    QImage image(width, height, grey ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
-    PictureFile ownFile = opened(path);
-    QVERIFY(ownFile.seek(data + 8));
-    std::vector<char> buffer(1 << 16);
-    HandOutWatch ownWatch(false);
-    const PlainPngRows own = decodePlainPngRows(
-        ownFile, buffer, 0, 0, qFromBigEndian<quint32>(content.constData() + data),
-        PlainPngPicture{image, image.bits(), image.bytesPerLine(), width, height, grey ? 1 : 3},
-        ownWatch);
-    QCOMPARE(own.end == PlainPngRows::End::Whole, whole);
-    if (whole) {
-        QVERIFY2(!alone.image.isNull(), qPrintable(alone.text));
-        QVERIFY(image == alone.image);
-        // decodePng tells the watch of no rows before it takes the picture's memory.
-        QCOMPARE(QList<int>{0} + ownWatch.told, aloneWatch.told);
+    // With the data chunks' checksums computed in the decoder's thread and beside it.
+    for (const bool beside : {false, true}) {
+        QImage image(width, height, grey ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
+        PictureFile ownFile = opened(path);
+        QVERIFY(ownFile.seek(data + 8));
+        std::vector<char> buffer(1 << 16);
+        HandOutWatch ownWatch(false);
+        const PlainPngRows own = decodePlainPngRows(
+            ownFile, buffer, 0, 0, data + 8, qFromBigEndian<quint32>(content.constData() + data),
+            PlainPngPicture{image, image.bits(), image.bytesPerLine(), width, height, grey ? 1 : 3},
+            ownWatch, beside);
+        QCOMPARE(own.end == PlainPngRows::End::Whole, whole);
+        if (whole) {
+            QVERIFY2(!alone.image.isNull(), qPrintable(alone.text));
+            QVERIFY(image == alone.image);
+            // decodePng tells the watch of no rows before it takes the picture's memory.
+            QCOMPARE(QList<int>{0} + ownWatch.told, aloneWatch.told);
+        }
     }
 
     PictureFile file = opened(path);
