@@ -172,29 +172,50 @@ private:
 
 void PngPlainRowsTest::givesLibspngsOutcome_data() {
     QTest::addColumn<QByteArray>("content");
-    QTest::addColumn<bool>("whole"); // whether the rows decoded here come out whole
+    // How the rows decoded here end: whole, or given up; or "not theirs" where libspng refuses
+    // the file before its data (they are not decoded here then).
+    QTest::addColumn<QString>("rows");
 
+    const QString wholeRows = "whole", givenUp = "given up";
     const auto every = [](int filter) { return [filter](int) { return filter; }; };
     const auto mixed = [](int y) { return (y * 7 + 3) % 5; };
     const char* const names[5] = {"none", "sub", "up", "average", "Paeth"};
     for (int filter = 0; filter < 5; ++filter) {
         QTest::addRow("RGB, %s, compressed", names[filter])
-            << plainPng(333, 41, 2, every(filter)) << true;
+            << plainPng(333, 41, 2, every(filter)) << wholeRows;
         QTest::addRow("RGB, %s, stored", names[filter])
-            << plainPng(333, 41, 2, every(filter), 0) << true;
-        QTest::addRow("grey, %s", names[filter]) << plainPng(77, 41, 0, every(filter)) << true;
+            << plainPng(333, 41, 2, every(filter), 0) << wholeRows;
+        QTest::addRow("grey, %s", names[filter]) << plainPng(77, 41, 0, every(filter)) << wholeRows;
     }
-    QTest::newRow("RGB, mixed, one byte wide chunks") << plainPng(31, 19, 2, mixed, 6, 1) << true;
+    QTest::newRow("RGB, mixed, one byte wide chunks")
+        << plainPng(31, 19, 2, mixed, 6, 1) << wholeRows;
     QTest::newRow("grey, mixed, stored in chunks of 1000")
-        << plainPng(1001, 70, 0, mixed, 0, 1000) << true;
-    QTest::newRow("one pixel wide") << plainPng(1, 33, 2, mixed) << true;
-    QTest::newRow("one row") << plainPng(257, 1, 0, every(4)) << true;
-    QTest::newRow("Qt's writer, RGB") << encoded(chart(517, 300), "png") << true;
+        << plainPng(1001, 70, 0, mixed, 0, 1000) << wholeRows;
+    QTest::newRow("one pixel wide") << plainPng(1, 33, 2, mixed) << wholeRows;
+    QTest::newRow("one row") << plainPng(257, 1, 0, every(4)) << wholeRows;
+    QTest::newRow("Qt's writer, RGB") << encoded(chart(517, 300), "png") << wholeRows;
     QTest::newRow("Qt's writer, grey")
-        << encoded(chart(517, 300).convertToFormat(QImage::Format_Grayscale8), "png") << true;
+        << encoded(chart(517, 300).convertToFormat(QImage::Format_Grayscale8), "png") << wholeRows;
     const QByteArray text = pngChunk("tEXt", QByteArray("Comment\0chart", 13));
     QTest::newRow("a text chunk before the data")
-        << plainPng(200, 60, 2, mixed, 6, 8192, text) << true;
+        << plainPng(200, 60, 2, mixed, 6, 8192, text) << wholeRows;
+    // libspng leaves them to the caller unless asked to apply them.
+    const QByteArray gammaAndBits =
+        pngChunk("gAMA", bigEndian(45455)) + pngChunk("sBIT", QByteArray(3, char(5)));
+    QTest::newRow("gamma and significant bits given")
+        << plainPng(200, 60, 2, mixed, 6, 8192, gammaAndBits) << wholeRows;
+    QByteArray colours;
+    for (int i = 0; i < 16 * 3; ++i) {
+        colours += char(i * 5);
+    }
+    const QByteArray palette = pngChunk("PLTE", colours);
+    QTest::newRow("RGB with a suggested palette")
+        << plainPng(200, 60, 2, mixed, 6, 8192, palette) << wholeRows;
+    // libspng lets it by, unused.
+    QTest::newRow("grey with a palette")
+        << plainPng(200, 60, 0, mixed, 6, 8192, palette) << wholeRows;
+    QTest::newRow("the header's checksum wrong")
+        << withWrongChecksum(plainPng(200, 60, 2, mixed), 0) << QString("not theirs");
 
     // Damaged, each after rows were told: the rows decoded here give up, libspng fails the
     // file as it fails it.
@@ -203,48 +224,50 @@ void PngPlainRowsTest::givesLibspngsOutcome_data() {
     const QByteArray rows = filtered(samples(width, height, 3, 1), width, height, 3, mixed);
     const QByteArray stream = deflatedAt(rows, 0);
     const QByteArray whole = pngFile(rgb, stream, {}, 30000);
-    QTest::newRow("whole, for those below") << whole << true;
-    QTest::newRow("a data chunk's checksum wrong") << withWrongChecksum(whole, 3) << false;
+    QTest::newRow("whole, for those below") << whole << wholeRows;
+    QTest::newRow("a data chunk's checksum wrong") << withWrongChecksum(whole, 3) << givenUp;
     // libspng never reads it, nor is it read here.
-    QTest::newRow("the last data chunk's checksum wrong") << withWrongChecksum(whole, -2) << true;
+    QTest::newRow("the last data chunk's checksum wrong")
+        << withWrongChecksum(whole, -2) << wholeRows;
     QByteArray checkValue = stream;
     checkValue[checkValue.size() - 1] = char(checkValue[checkValue.size() - 1] ^ 1);
-    QTest::newRow("check value wrong") << pngFile(rgb, checkValue, {}, 30000) << false;
+    QTest::newRow("check value wrong") << pngFile(rgb, checkValue, {}, 30000) << givenUp;
     QTest::newRow("check value wrong, in a chunk of its own")
         << pngFile(rgb, {},
                    pngChunk("IDAT", checkValue.left(checkValue.size() - 4)) +
                        pngChunk("IDAT", checkValue.right(4)))
-        << false;
+        << givenUp;
     QByteArray badFilter = rows;
     badFilter[200 * (width * 3 + 1)] = char(5);
     QTest::newRow("a filter byte out of range")
-        << pngFile(rgb, deflatedAt(badFilter, 6), {}, 30000) << false;
+        << pngFile(rgb, deflatedAt(badFilter, 6), {}, 30000) << givenUp;
     QByteArray badFirst = rows;
     badFirst[0] = char(9);
     QTest::newRow("the first filter byte out of range")
-        << pngFile(rgb, deflatedAt(badFirst, 6)) << false;
+        << pngFile(rgb, deflatedAt(badFirst, 6)) << givenUp;
     const QByteArray compressed = deflatedAt(rows, 6);
     QByteArray garbled = compressed;
     for (qsizetype i = garbled.size() / 2; i < garbled.size() / 2 + 40; ++i) {
         garbled[i] = char(garbled[i] ^ 0x5A);
     }
-    QTest::newRow("compressed data garbled") << pngFile(rgb, garbled) << false;
-    QTest::newRow("stream cut short") << pngFile(rgb, stream.left(stream.size() * 2 / 3)) << false;
+    QTest::newRow("compressed data garbled") << pngFile(rgb, garbled) << givenUp;
+    QTest::newRow("stream cut short")
+        << pngFile(rgb, stream.left(stream.size() * 2 / 3)) << givenUp;
     QTest::newRow("stream ending early")
-        << pngFile(rgb, deflatedAt(rows.left(rows.size() / 2), 6)) << false;
+        << pngFile(rgb, deflatedAt(rows.left(rows.size() / 2), 6)) << givenUp;
     QTest::newRow("stream longer than the picture")
-        << pngFile(rgb, deflatedAt(rows + QByteArray(width * 3 + 1, '\0'), 6)) << false;
+        << pngFile(rgb, deflatedAt(rows + QByteArray(width * 3 + 1, '\0'), 6)) << givenUp;
     QTest::newRow("a text chunk among the data chunks")
         << pngFile(rgb, {},
                    pngChunk("IDAT", stream.left(300000)) + text +
                        pngChunk("IDAT", stream.mid(300000)))
-        << false;
-    QTest::newRow("file cut in the data") << whole.left(whole.size() / 2) << false;
+        << givenUp;
+    QTest::newRow("file cut in the data") << whole.left(whole.size() / 2) << givenUp;
     // libspng reads the rest of the chunk the data ends in, and finds the file short.
     QTest::newRow("file cut after the data, in its chunk")
         << pngFile(rgb, stream + QByteArray(5000, '\0'), {}, 1 << 30)
                .left(8 + 25 + 8 + stream.size() + 100)
-        << false;
+        << givenUp;
 }
 
 // Decoded here, the whole files give the rows libspng gives, told as libspng's decode tells
@@ -252,7 +275,7 @@ void PngPlainRowsTest::givesLibspngsOutcome_data() {
 // told leaves them as they were handed out.
 void PngPlainRowsTest::givesLibspngsOutcome() {
     QFETCH(QByteArray, content);
-    QFETCH(bool, whole);
+    QFETCH(QString, rows);
     const QString path = dir_.filePath(QTest::currentDataTag() + QString(".png"));
     QVERIFY(write(path, content));
 
@@ -276,6 +299,10 @@ void PngPlainRowsTest::givesLibspngsOutcome() {
     const bool grey = content[25] == 0;
     // With the data chunks' checksums computed in the decoder's thread and beside it.
     for (const bool beside : {false, true}) {
+        if (rows == "not theirs") {
+            QVERIFY2(alone.image.isNull(), qPrintable(alone.text));
+            break;
+        }
         QImage image(width, height, grey ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
         PictureFile ownFile = opened(path);
         QVERIFY(ownFile.seek(data + 8));
@@ -285,8 +312,8 @@ void PngPlainRowsTest::givesLibspngsOutcome() {
             ownFile, buffer, 0, 0, data + 8, qFromBigEndian<quint32>(content.constData() + data),
             PlainPngPicture{image, image.bits(), image.bytesPerLine(), width, height, grey ? 1 : 3},
             ownWatch, beside);
-        QCOMPARE(own.end == PlainPngRows::End::Whole, whole);
-        if (whole) {
+        QCOMPARE(QString(own.end == PlainPngRows::End::Whole ? "whole" : "given up"), rows);
+        if (own.end == PlainPngRows::End::Whole) {
             QVERIFY2(!alone.image.isNull(), qPrintable(alone.text));
             QVERIFY(image == alone.image);
             // decodePng tells the watch of no rows before it takes the picture's memory.
