@@ -234,9 +234,10 @@ Decoded decodeWith(PictureFile& file, DecodeWatch& watch, PngChecks checks, PngR
             return failureOf(code, stream);
         }
         if ((++rowsDone & 15) == 0) {
-            // Never fewer rows than the watch has been told of already.
+            // Never fewer rows than the watch has been told of already, nor less of the picture.
             const int rowsFromTop = header.interlace_method ? 0 : std::max(int(rowsDone), told);
-            const int permille = int(std::min<qint64>(999, rowsDone * 1000 / rowsInAll));
+            const int permille =
+                int(std::min<qint64>(999, std::max<qint64>(rowsDone, told) * 1000 / rowsInAll));
             if (auto ended = watch.written(rowsFromTop, permille)) {
                 return std::move(*ended);
             }
