@@ -3,22 +3,11 @@
 
 #include "png_data_checksums.h"
 
-#include "picture_file.h"
+#include "file_bytes.h"
 
 #include <zlib.h>
 
-#include <algorithm>
-#include <vector>
-
 namespace quillmark {
-namespace {
-
-quint32 be32(const char* p) {
-    const auto* u = reinterpret_cast<const uchar*>(p);
-    return (quint32(u[0]) << 24) | (quint32(u[1]) << 16) | (quint32(u[2]) << 8) | u[3];
-}
-
-} // namespace
 
 PngDataChecksums::PngDataChecksums(const PictureFile& file, qint64 from)
     : file_(file), thread_([this, from] { run(from); }) {}
@@ -38,30 +27,29 @@ bool PngDataChecksums::rightUpTo(qint64 end) {
 }
 
 void PngDataChecksums::run(qint64 from) {
-    std::vector<char> block(size_t(1) << 18);
+    // Reads of a quarter megabyte, not three reads a chunk: Qt's writer cuts the data into
+    // chunks of 8 KB.
+    FileBytes bytes(file_, qint64(1) << 18);
     qint64 at = from;
-    for (;;) {
-        char head[8];
-        if (stop_ || file_.readAt(at, head, 8) != 8 || be32(head + 4) != 0x49444154 ||
-            be32(head) > 0x7FFFFFFF) {
+    while (!stop_) {
+        const quint32 length = bytes.be32(at);
+        if (bytes.be32(at + 4) != 0x49444154 || length > 0x7FFFFFFF || bytes.failed()) {
             break;
         }
-        const qint64 length = be32(head);
-        uLong crc = crc32_z(0, reinterpret_cast<const Bytef*>(head + 4), 4);
-        bool read = true;
-        for (qint64 done = 0; read && done < length;) {
-            const qint64 want = std::min<qint64>(length - done, qint64(block.size()));
-            read = !stop_ && file_.readAt(at + 8 + done, block.data(), want) == want;
-            if (read) {
-                crc = crc32_z(crc, reinterpret_cast<const Bytef*>(block.data()), size_t(want));
-                done += want;
+        static constexpr Bytef kType[4] = {'I', 'D', 'A', 'T'};
+        uLong crc = crc32_z(0, kType, 4);
+        for (qint64 done = 0; done < length && !stop_;) {
+            const QByteArrayView part = bytes.from(at + 8 + done, length - done);
+            if (part.isEmpty()) {
+                break;
             }
+            crc = crc32_z(crc, reinterpret_cast<const Bytef*>(part.data()), size_t(part.size()));
+            done += part.size();
         }
-        char stored[4];
-        if (!read || file_.readAt(at + 8 + length, stored, 4) != 4 || be32(stored) != crc) {
+        if (stop_ || bytes.be32(at + 8 + length) != crc || bytes.failed()) {
             break;
         }
-        at += 12 + length;
+        at += 12 + qint64(length);
         rightTo_.store(at, std::memory_order_relaxed);
         judgedTo_.store(at, std::memory_order_release);
         judgedTo_.notify_all();
