@@ -147,21 +147,16 @@ public:
         z_.next_out = out;
         z_.avail_out = uInt(length);
         while (z_.avail_out > 0) {
-            const int result = inflate(&z_, Z_NO_FLUSH);
-            if (result == Z_STREAM_END) {
-                ended_ = true;
+            const Step step = inflateOnce();
+            if (step == Step::Fails) {
+                return false;
+            }
+            if (step == Step::Ends) {
                 if (z_.avail_out != 0) {
                     return false;
                 }
                 adler_ = adler32After(adler_, out, length);
                 return checkValueRight();
-            }
-            if (result == Z_BUF_ERROR && z_.avail_in == 0) {
-                if (!feed()) {
-                    return false;
-                }
-            } else if (result != Z_OK) {
-                return false;
             }
         }
         adler_ = adler32After(adler_, out, length);
@@ -177,26 +172,33 @@ public:
             uchar spare = 0;
             z_.next_out = &spare;
             z_.avail_out = 1;
-            const int result = inflate(&z_, Z_NO_FLUSH);
-            if (z_.avail_out == 0) {
-                return false; // more data than the picture holds
+            const Step step = inflateOnce();
+            if (z_.avail_out == 0 || step == Step::Fails) {
+                return false; // more data than the picture holds, or damage
             }
-            if (result == Z_STREAM_END) {
-                ended_ = true;
+            if (step == Step::Ends) {
                 return checkValueRight();
-            }
-            if (result == Z_BUF_ERROR && z_.avail_in == 0) {
-                if (!feed()) {
-                    return false;
-                }
-            } else if (result != Z_OK) {
-                return false;
             }
         }
         return true;
     }
 
 private:
+    enum class Step { GoesOn, Ends, Fails };
+
+    // One call of inflate, with more data given to it when it has used what it had.
+    Step inflateOnce() {
+        const int result = inflate(&z_, Z_NO_FLUSH);
+        if (result == Z_STREAM_END) {
+            ended_ = true;
+            return Step::Ends;
+        }
+        if (result == Z_BUF_ERROR && z_.avail_in == 0) {
+            return feed() ? Step::GoesOn : Step::Fails;
+        }
+        return result == Z_OK ? Step::GoesOn : Step::Fails;
+    }
+
     // The stream's last four bytes may come in an earlier piece than the stream's end: the
     // last four given before the current piece are kept.
     bool feed() {
