@@ -203,8 +203,10 @@ private:
     // last four given before the current piece are kept.
     bool feed() {
         const size_t kept = std::min<size_t>(pieceSize_, 4);
-        std::memmove(last_, last_ + kept, 4 - kept);
-        std::memcpy(last_ + 4 - kept, piece_ + pieceSize_ - kept, kept);
+        if (kept > 0) { // none before the first piece
+            std::memmove(last_, last_ + kept, 4 - kept);
+            std::memcpy(last_ + 4 - kept, piece_ + pieceSize_ - kept, kept);
+        }
         if (!chunks_.feed(z_)) {
             return false;
         }
