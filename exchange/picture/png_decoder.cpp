@@ -5,6 +5,7 @@
 
 #include "picture_file.h"
 #include "png_checksums.h"
+#include "png_plain_rows.h"
 
 #include <spng.h>
 
@@ -86,15 +87,16 @@ DecodeFailure failureOf(int code, const Stream& stream) {
                          QString::fromLocal8Bit(spng_strerror(code))};
 }
 
-} // namespace
+// A decode through libspng that takes over from the rows decoded here: the picture is already
+// taken and told to the watch, and its rows above told were handed out as they are.
+struct TakenOver {
+    QImage image;
+    uchar* pixels;
+    int told;
+};
 
-Decoded decodePng(PictureFile& file, DecodeWatch& watch) {
-    return decodePng(file, watch,
-                     file.size() >= kPngChecksBesideFrom ? PngChecks::BesideTheDecoder
-                                                         : PngChecks::InTheDecoder);
-}
-
-Decoded decodePng(PictureFile& file, DecodeWatch& watch, PngChecks checks) {
+Decoded decodeWith(PictureFile& file, DecodeWatch& watch, PngChecks checks, PngRows rowsBy,
+                   const TakenOver* takenOver) {
     // Started first, so that it is ahead of the decoder from the first chunk on.
     std::optional<PngChecksums> beside;
     if (checks == PngChecks::BesideTheDecoder) {
@@ -122,7 +124,10 @@ Decoded decodePng(PictureFile& file, DecodeWatch& watch, PngChecks checks) {
         return failureOf(code, stream);
     }
     spng_trns transparency{};
-    const bool hasTransparency = spng_get_trns(ctx, &transparency) == 0;
+    // Reads and judges every chunk before the picture data, and stops after the first data
+    // chunk's header; any other outcome than "no transparency" is left to libspng.
+    const int transparencyCode = spng_get_trns(ctx, &transparency);
+    const bool hasTransparency = transparencyCode == 0;
     const bool alpha = header.color_type == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA ||
                        header.color_type == SPNG_COLOR_TYPE_TRUECOLOR_ALPHA || hasTransparency;
     const bool grey = header.color_type == SPNG_COLOR_TYPE_GRAYSCALE && !alpha;
@@ -139,23 +144,65 @@ Decoded decodePng(PictureFile& file, DecodeWatch& watch, PngChecks checks) {
     if (auto refused = beyondAllocationLimit(pictureSize, bits)) {
         return std::move(*refused);
     }
-    if (auto stopped = watch.written(0, 0)) {
-        return std::move(*stopped);
+    if (takenOver &&
+        (takenOver->image.size() != pictureSize || takenOver->image.format() != format)) {
+        return DecodeFailure{DecodeFault::Changed}; // not the file the rows came from
     }
-    QImage image = allocatePicture(pictureSize, format);
+    if (!takenOver) {
+        if (auto stopped = watch.written(0, 0)) {
+            return std::move(*stopped);
+        }
+    }
+    QImage image = takenOver ? takenOver->image : allocatePicture(pictureSize, format);
     if (image.isNull()) {
         return tooLargeToHold(pictureSize, bits);
     }
     // Taken before the load may share the image: from here on it is written through these.
-    uchar* const pixels = image.bits();
+    uchar* const pixels = takenOver ? takenOver->pixels : image.bits();
     const qsizetype stride = image.bytesPerLine();
+    const bool plain = transparencyCode == SPNG_ECHUNKAVAIL && header.interlace_method == 0 &&
+                       header.bit_depth == 8 &&
+                       (header.color_type == SPNG_COLOR_TYPE_GRAYSCALE ||
+                        header.color_type == SPNG_COLOR_TYPE_TRUECOLOR);
+    if (plain && rowsBy == PngRows::OwnWherePlain && !takenOver && stream.served >= 8) {
+        // The data chunk's length, read by libspng with its type just before.
+        char length[4];
+        if (file.readAt(stream.served - 8, length, 4) == 4) {
+            beside.reset(); // the rows decoded here make their own checks
+            const PlainPngPicture picture{
+                image, pixels, stride, pictureSize.width(), pictureSize.height(), grey ? 1 : 3};
+            const PlainPngRows rows = decodePlainPngRows(
+                file, stream.buffer, stream.at, stream.end, stream.served,
+                (quint32(uchar(length[0])) << 24) | (quint32(uchar(length[1])) << 16) |
+                    (quint32(uchar(length[2])) << 8) | uchar(length[3]),
+                picture, watch, file.size() >= kPngDataChecksumsBesideFrom);
+            switch (rows.end) {
+            case PlainPngRows::End::Whole:
+                return image;
+            case PlainPngRows::End::Ended:
+                return std::move(*rows.failure);
+            case PlainPngRows::End::GivenUp:
+                break;
+            }
+            // libspng decodes the file again from its start, and fails it, or not, as it would
+            // have from the first; the rows the watch has are not written again.
+            const TakenOver over{image, pixels, rows.rowsTold};
+            image = QImage();
+            return decodeWith(file, watch, checks, PngRows::Libspng, &over);
+        }
+    }
     // Told once the decoder has taken its own memory, as for JPEG.
     const int flags = SPNG_DECODE_PROGRESSIVE | (hasTransparency ? SPNG_DECODE_TRNS : 0);
     if (const int code = spng_decode_image(ctx, nullptr, 0, spngFormat, flags)) {
         return failureOf(code, stream);
     }
-    watch.begin(image, header.interlace_method == 0);
+    if (!takenOver) {
+        watch.begin(image, header.interlace_method == 0);
+    }
     const size_t rowBytes = size_t(pictureSize.width()) * size_t(bits / 8);
+    // Rows already handed out are decoded again aside, as the decoder needs them in turn.
+    const int told = takenOver ? takenOver->told : 0;
+    std::vector<uchar> aside(told > 0 ? rowBytes : 0);
     // Interlaced pictures come in seven passes over 15/8 of the rows in all.
     const qint64 rowsInAll = header.interlace_method ? qint64(pictureSize.height()) * 15 / 8
                                                      : qint64(pictureSize.height());
@@ -164,7 +211,9 @@ Decoded decodePng(PictureFile& file, DecodeWatch& watch, PngChecks checks) {
         spng_row_info row{};
         int code = spng_get_row_info(ctx, &row);
         if (code == 0) {
-            code = spng_decode_row(ctx, pixels + qsizetype(row.row_num) * stride, rowBytes);
+            uchar* const into =
+                int(row.row_num) < told ? aside.data() : pixels + qsizetype(row.row_num) * stride;
+            code = spng_decode_row(ctx, into, rowBytes);
         }
         // Without its own check libspng takes a stream that ends early with a wrong check value
         // for one that is short; with it, the check failed first.
@@ -185,14 +234,28 @@ Decoded decodePng(PictureFile& file, DecodeWatch& watch, PngChecks checks) {
             return failureOf(code, stream);
         }
         if ((++rowsDone & 15) == 0) {
-            const int rowsFromTop = header.interlace_method ? 0 : int(rowsDone);
-            const int permille = int(std::min<qint64>(999, rowsDone * 1000 / rowsInAll));
+            // Never fewer rows than the watch has been told of already, nor less of the picture.
+            const int rowsFromTop = header.interlace_method ? 0 : std::max(int(rowsDone), told);
+            const int permille =
+                int(std::min<qint64>(999, std::max<qint64>(rowsDone, told) * 1000 / rowsInAll));
             if (auto ended = watch.written(rowsFromTop, permille)) {
                 return std::move(*ended);
             }
         }
     }
     return image;
+}
+
+} // namespace
+
+Decoded decodePng(PictureFile& file, DecodeWatch& watch) {
+    return decodePng(file, watch,
+                     file.size() >= kPngChecksBesideFrom ? PngChecks::BesideTheDecoder
+                                                         : PngChecks::InTheDecoder);
+}
+
+Decoded decodePng(PictureFile& file, DecodeWatch& watch, PngChecks checks, PngRows rowsBy) {
+    return decodeWith(file, watch, checks, rowsBy, nullptr);
 }
 
 } // namespace quillmark

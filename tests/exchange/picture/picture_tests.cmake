@@ -23,3 +23,5 @@ quillmark_picture_test(picture_import_test PkgConfig::ZLIB)
 quillmark_picture_test(png_checksums_test PkgConfig::ZLIB)
 # The banded JPEG decode against one decoder from the top, on fixtures coded by libjpeg.
 quillmark_picture_test(jpeg_bands_test PkgConfig::JPEG)
+# The rows of plain PNGs decoded here against libspng's: files filtered and damaged by the test.
+quillmark_picture_test(png_plain_rows_test PkgConfig::ZLIB)

@@ -2,7 +2,8 @@
 // Copyright (C) 2026 The Quillmark developers
 
 // A PNG's checksums verified beside its decode: every damaged file fails where and as it fails
-// with the checks in libspng, and every whole one gives the same picture.
+// with the checks in libspng, and every whole one gives the same picture. The rows are
+// libspng's throughout, plain pictures' too.
 
 #include "picture_file.h"
 #include "png_decoder.h"
@@ -55,7 +56,7 @@ struct Decode {
 Decode decode(const QString& path, PngChecks checks) {
     PictureFile file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
     RowsWatch watch;
-    Decoded decoded = decodePng(file, watch, checks);
+    Decoded decoded = decodePng(file, watch, checks, PngRows::Libspng);
     QString outcome = outcomeOf(decoded, watch);
     return {std::move(decoded), std::move(outcome)};
 }
