@@ -17,6 +17,7 @@ class PictureFile;
 // on several threads, as many as bands when that is above 0 and else as the picture's size and
 // the machine's cores make best; the pixels are those of one decoder from the top all the
 // same. The watch is told everything on the calling thread: the rows in from the top.
-[[nodiscard]] Decoded decodeJpeg(PictureFile& file, DecodeWatch& watch, int bands = 0);
+[[nodiscard]] Decoded decodeJpeg(PictureFile& file, DecodeWatch& watch, int bands = 0,
+                                 int columnParts = 0);
 
 } // namespace quillmark
