@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstdlib>
 #include <chrono>
 #include <condition_variable>
 #include <csetjmp>
@@ -234,8 +233,8 @@ constexpr int kRowsAtOnce = 16;
 struct Columns {
     int left = 0;
     int right = 0;
-    int given = 0;   // the first column the decoder gives
-    int bytes = 0;   // a pixel's
+    int given = 0;                // the first column the decoder gives
+    int bytes = 0;                // a pixel's
     std::vector<JSAMPLE> scratch; // kRowsAtOnce rows of the width it gives
     size_t scratchStride = 0;
 };
@@ -244,8 +243,8 @@ struct Columns {
 // false when the decoder gave up or the decode stops. Calls progress after each group of rows
 // with the rows of the band written so far.
 template <typename Progress>
-bool decodeRows(Decode& d, uchar* pixels, qsizetype stride, int first, int end,
-                Columns* columns, Progress&& progress) {
+bool decodeRows(Decode& d, uchar* pixels, qsizetype stride, int first, int end, Columns* columns,
+                Progress&& progress) {
     JSAMPROW rows[kRowsAtOnce];
     for (int y = first; y < end;) {
         const int count = std::min(kRowsAtOnce, end - y);
@@ -260,8 +259,7 @@ bool decodeRows(Decode& d, uchar* pixels, qsizetype stride, int first, int end,
         }
         if (columns) {
             const size_t from = size_t(columns->left - columns->given) * size_t(columns->bytes);
-            const size_t length =
-                size_t(columns->right - columns->left) * size_t(columns->bytes);
+            const size_t length = size_t(columns->right - columns->left) * size_t(columns->bytes);
             for (int i = 0; i < got; ++i) {
                 std::memcpy(pixels + (y + i) * stride + size_t(columns->left) * columns->bytes,
                             rows[i] + from, length);
@@ -330,8 +328,8 @@ std::vector<int> bandBounds(int top, int height, int unit, int bands, double ski
     for (int k = 0; k + 1 < bands; ++k) {
         reached = each + keep * reached;
         // At least one row group each, and one left for every band below.
-        const int at = std::clamp(int(reached + 0.5), bounds.back() / unit + 1,
-                                  units - (bands - 1 - k));
+        const int at =
+            std::clamp(int(reached + 0.5), bounds.back() / unit + 1, units - (bands - 1 - k));
         bounds.push_back(at * unit);
     }
     bounds.push_back(height);
@@ -361,6 +359,13 @@ struct Band {
     enum State { Starting, Decoding, Done, Failed };
 
     Band(const PictureFile& file, const std::atomic<bool>& stop) : d(file, stop) {}
+    Band(const Band&) = delete;
+    Band& operator=(const Band&) = delete;
+    ~Band() {
+        if (created) {
+            jpeg_destroy_decompress(&d.info);
+        }
+    }
 
     Decode d;
     int first = 0;
@@ -370,6 +375,8 @@ struct Band {
     int left = 0;
     int right = 0; // 0 for a band of the whole width
     int margin = 0;
+    Columns columns;
+    bool created = false;
     std::atomic<int> rows{0}; // written from first
     std::atomic<int> state{Starting};
     bool mismatch = false; // the file gave another picture than the first decoder's
@@ -421,19 +428,6 @@ struct Bands {
         const std::lock_guard<std::mutex> lock(mutex);
         return moves;
     }
-    // Until every band's decoder has taken its memory or given up, for at most a while. They
-    // take well under a millisecond, less than a sleeping thread was seen to take to wake up
-    // (up to 2 ms), so the load's thread keeps looking instead of sleeping.
-    void awaitStarted() const {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
-        while (std::any_of(bands.begin(), bands.end(),
-                           [](const auto& band) {
-                               return band->state.load(std::memory_order_acquire) == Band::Starting;
-                           }) &&
-               std::chrono::steady_clock::now() < until) {
-            std::this_thread::yield();
-        }
-    }
     // Until a band moves on after the moves seen, or a few milliseconds have passed.
     void awaitMove(int seen) {
         std::unique_lock<std::mutex> lock(mutex);
@@ -482,25 +476,29 @@ bool cropTo(Decode& d, Columns& columns, int left, int right, int margin, const 
     return true;
 }
 
-void decodeBand(Bands& bands, Band& band, bool grey, Shape shape, uchar* pixels, qsizetype stride) {
+// On the load's thread, before the band's own starts: its decoder reads the header and takes
+// its memory there, where it waits neither for a thread that is yet to run nor for the load's
+// helpers, which start once every band is prepared.
+void prepareBand(Band& band, bool grey, const Shape& shape) {
     Decode& d = band.d;
-    if (!create(d)) {
-        bands.tell(band, Band::Failed);
-        return;
-    }
-    bool fine = readHeader(d) && startRows(d, grey);
+    band.created = create(d);
+    bool fine = band.created && readHeader(d) && startRows(d, grey);
     // The file read again must be the picture the first decoder found.
     if (fine && !(shapeOf(d.info) == shape)) {
         band.mismatch = true;
         fine = false;
     }
-    Columns columns;
-    const bool part = band.right > 0;
-    if (fine && part) {
-        fine = cropTo(d, columns, band.left, band.right, band.margin, shape);
+    if (fine && band.right > 0) {
+        fine = cropTo(d, band.columns, band.left, band.right, band.margin, shape);
     }
-    bands.tell(band, fine ? Band::Decoding : Band::Failed);
+    band.state.store(fine ? Band::Decoding : Band::Failed, std::memory_order_release);
+}
+
+void decodeBand(Bands& bands, Band& band, uchar* pixels, qsizetype stride) {
+    Decode& d = band.d;
+    bool fine = band.state.load(std::memory_order_acquire) == Band::Decoding;
     // A part of the first rows writes at once: they are what the others wait for.
+    const bool part = band.right > 0;
     if (!part) {
         fine = fine && skipRows(d, band.first) && d.fine();
         if (fine) {
@@ -510,7 +508,7 @@ void decodeBand(Bands& bands, Band& band, bool grey, Shape shape, uchar* pixels,
         }
     }
     fine = fine && !d.source.stopped &&
-           decodeRows(d, pixels, stride, band.first, band.end, part ? &columns : nullptr,
+           decodeRows(d, pixels, stride, band.first, band.end, part ? &band.columns : nullptr,
                       [&band, &bands](int rows) {
                           band.rows.store(rows, std::memory_order_release);
                           band.d.source.stopped = bands.stop.load(std::memory_order_relaxed);
@@ -518,7 +516,6 @@ void decodeBand(Bands& bands, Band& band, bool grey, Shape shape, uchar* pixels,
                       });
     // The end-of-image marker must follow the last scan.
     fine = fine && (!band.last || (finish(d) && !d.source.failed && !d.source.ended));
-    jpeg_destroy_decompress(&d.info);
     bands.tell(band, fine ? Band::Done : Band::Failed);
 }
 
@@ -570,9 +567,6 @@ Decoded decodeJpeg(PictureFile& file, DecodeWatch& watch, int bandCount, int col
     if (columnParts <= 0) {
         columnParts = large && cores > 2 ? std::min(cores - 2, kMostColumnParts) : 1;
     }
-    if (const char* split = std::getenv("QUILLMARK_JPEG_SPLIT")) { // measuring only
-        std::sscanf(split, "%d,%d", &columnParts, &bandCount);
-    }
     // A progressive picture is whole only after its last scan: one decoder.
     if (jpeg_has_multiple_scans(&d.info)) {
         bandCount = 1;
@@ -612,10 +606,19 @@ Decoded decodeJpeg(PictureFile& file, DecodeWatch& watch, int bandCount, int col
         band->last = k + 2 == bounds.size();
         bands.bands.push_back(std::move(band));
     }
+    // Every decoder takes its own memory as it is prepared. Told only after that, the load's
+    // helpers, which hold the process's memory map while they make the picture's pages ready,
+    // never keep a decoder's allocations waiting (one was seen kept 40 ms). Prepared on
+    // threads of their own, the decoders were seen to take from 1 to 4 ms before the last had
+    // started, as threads fresh on idle cores come up slowly; here each takes about a tenth of
+    // a millisecond.
+    for (const auto& band : bands.bands) {
+        prepareBand(*band, grey, shape);
+    }
     for (const auto& band : bands.bands) {
         try {
-            bands.threads.emplace_back(decodeBand, std::ref(bands), std::ref(*band), grey, shape,
-                                       pixels, stride);
+            bands.threads.emplace_back(decodeBand, std::ref(bands), std::ref(*band), pixels,
+                                       stride);
         } catch (const std::system_error&) {
             // No thread to be had: the first decoder, which has not begun its rows, takes the
             // whole picture.
@@ -635,10 +638,6 @@ Decoded decodeJpeg(PictureFile& file, DecodeWatch& watch, int bandCount, int col
     // The load's own part of the first rows.
     Columns own;
     bool firstFine = top == 0 || cropTo(d, own, 0, columns[1], columnUnit, shape);
-    // Every decoder takes its own memory as it starts. Told only after that, the load's
-    // helpers, which hold the process's memory map while they make the picture's pages ready,
-    // never keep a decoder's allocations waiting (one was seen kept 40 ms).
-    bands.awaitStarted();
     watch.begin(image, true);
     if (!watch.firstRowsAwaited()) {
         bands.openWriting();
@@ -678,16 +677,16 @@ Decoded decodeJpeg(PictureFile& file, DecodeWatch& watch, int bandCount, int col
         return int(rows * 999 / height);
     };
     std::optional<DecodeFailure> ended;
-    firstFine = firstFine && decodeRows(d, pixels, stride, 0, firstEnd, top > 0 ? &own : nullptr,
-                                        [&](int rows) {
-                                            ownRows = rows;
-                                            const int in = partsIn();
-                                            ended = watch.written(in, permille(in));
-                                            if (!watch.firstRowsAwaited()) {
-                                                bands.openWriting();
-                                            }
-                                            return !ended.has_value();
-                                        });
+    firstFine = firstFine &&
+                decodeRows(d, pixels, stride, 0, firstEnd, top > 0 ? &own : nullptr, [&](int rows) {
+                    ownRows = rows;
+                    const int in = partsIn();
+                    ended = watch.written(in, permille(in));
+                    if (!watch.firstRowsAwaited()) {
+                        bands.openWriting();
+                    }
+                    return !ended.has_value();
+                });
     // The first band ended, its first rows out or never to be; the parts beside the load's
     // own may still be on theirs.
     if (top == 0) {
