@@ -189,15 +189,6 @@ bool skipRows(Decode& d, int count) {
     return jpeg_skip_scanlines(&d.info, JDIMENSION(count)) == JDIMENSION(count);
 }
 
-// To the columns from xoffset, width of them, which the library moves out to its column groups.
-bool crop(Decode& d, JDIMENSION& xoffset, JDIMENSION& width) {
-    if (setjmp(d.trap.jump) != 0) {
-        return false;
-    }
-    jpeg_crop_scanline(&d.info, &xoffset, &width);
-    return true;
-}
-
 bool finish(Decode& d) {
     if (setjmp(d.trap.jump) != 0) {
         return false;
@@ -226,44 +217,21 @@ DecodeFailure failureOf(const Decode& d, const PictureFile& file) {
 // Enough rows a call for the decoder to hand out whole groups of its own.
 constexpr int kRowsAtOnce = 16;
 
-// What a decoder cropped to a part of the width writes: its rows go through a scratch of the
-// width it gives, and only the columns from left to right are copied into the picture. Its
-// outermost columns are not those of the whole picture's decode (the smooth upsampling takes
-// the crop's edge for the picture's), so a part is cropped wider than it writes.
-struct Columns {
-    int left = 0;
-    int right = 0;
-    int given = 0;                // the first column the decoder gives
-    int bytes = 0;                // a pixel's
-    std::vector<JSAMPLE> scratch; // kRowsAtOnce rows of the width it gives
-    size_t scratchStride = 0;
-};
-
-// Rows first to end written into the picture, of the columns only when columns are given;
-// false when the decoder gave up or the decode stops. Calls progress after each group of rows
-// with the rows of the band written so far.
+// Rows first to end written into the picture; false when the decoder gave up or the decode
+// stops. Calls progress after each group of rows with the rows of the band written so far.
 template <typename Progress>
-bool decodeRows(Decode& d, uchar* pixels, qsizetype stride, int first, int end, Columns* columns,
+bool decodeRows(Decode& d, uchar* pixels, qsizetype stride, int first, int end,
                 Progress&& progress) {
     JSAMPROW rows[kRowsAtOnce];
     for (int y = first; y < end;) {
         const int count = std::min(kRowsAtOnce, end - y);
         for (int i = 0; i < count; ++i) {
-            rows[i] = columns ? columns->scratch.data() + size_t(i) * columns->scratchStride
-                              : pixels + (y + i) * stride;
+            rows[i] = pixels + (y + i) * stride;
         }
         const int got = readRows(d, rows, count);
         // None read would mean a source that waits for data, which this one never does.
         if (got <= 0 || !d.fine()) {
             return false;
-        }
-        if (columns) {
-            const size_t from = size_t(columns->left - columns->given) * size_t(columns->bytes);
-            const size_t length = size_t(columns->right - columns->left) * size_t(columns->bytes);
-            for (int i = 0; i < got; ++i) {
-                std::memcpy(pixels + (y + i) * stride + size_t(columns->left) * columns->bytes,
-                            rows[i] + from, length);
-            }
         }
         y += got;
         if (!progress(y - first)) {
@@ -283,12 +251,6 @@ struct Destroy {
 // a band further down first follows the codes of all the rows above it, which costs a share of
 // their whole decode (measured from 0.53 to 0.72, more in grey, where no colour is computed).
 // The bands are sized so that they end together: each shorter than the one above by that share.
-//
-// When the load shows the picture's first rows before the rest, those rows are what the screen
-// waits for: they are decoded apart, shared out by columns among decoders that all start at the
-// top (the load's thread takes the leftmost part). Each follows the codes of the whole width,
-// which it cannot leave out, but computes the pixels of its part only. The bands then cover
-// the rows below them, the first of them skipping to its rows like the others.
 double skipShare(bool grey) {
     return grey ? 0.65 : 0.58;
 }
@@ -308,48 +270,26 @@ int coresAtHand() {
     return std::max(cores, 1);
 }
 
-// The first row of every band from top, on a row group, and the picture's height last, on the
-// decoder's row groups. A band that skips the rows above it and decodes its own ends after
-// skip * first + (end - first) rows' time; the bands end together when each ends at the same.
-std::vector<int> bandBounds(int top, int height, int unit, int bands, double skip) {
-    const int above = top / unit;
+// The first row of every band and the picture's height last, on the decoder's row groups.
+std::vector<int> bandBounds(int height, int unit, int bands, double skip) {
     const int units = (height + unit - 1) / unit;
-    bands = std::clamp(std::min(bands, units - above), 1, kMostBands * 4);
-    const double keep = 1.0 - skip;
+    bands = std::clamp(std::min(bands, units), 1, kMostBands * 4);
+    std::vector<double> share(static_cast<size_t>(bands));
     double sum = 0;
-    double power = 1;
     for (int k = 0; k < bands; ++k) {
-        sum += power;
-        power *= keep;
+        share[size_t(k)] = k == 0 ? 1.0 : share[size_t(k - 1)] * (1.0 - skip);
+        sum += share[size_t(k)];
     }
-    const double each = (units - power * above) / sum;
-    std::vector<int> bounds{top};
-    double reached = above;
+    std::vector<int> bounds{0};
+    double reached = 0;
     for (int k = 0; k + 1 < bands; ++k) {
-        reached = each + keep * reached;
+        reached += share[size_t(k)] / sum;
         // At least one row group each, and one left for every band below.
-        const int at =
-            std::clamp(int(reached + 0.5), bounds.back() / unit + 1, units - (bands - 1 - k));
+        const int at = std::clamp(int(reached * units + 0.5), bounds.back() / unit + 1,
+                                  units - (bands - 1 - k));
         bounds.push_back(at * unit);
     }
     bounds.push_back(height);
-    return bounds;
-}
-
-// The first rows shared by columns: as many parts as the machine has cores for, the load's
-// thread and the bands' taken first. Beyond three the entropy decoding every part repeats in
-// full leaves little to share.
-constexpr int kMostColumnParts = 3;
-
-// The first column of every part and the width last, on the decoder's column groups.
-std::vector<int> columnBounds(int width, int unit, int parts) {
-    const int units = (width + unit - 1) / unit;
-    parts = std::clamp(std::min(parts, units), 1, kMostColumnParts);
-    std::vector<int> bounds{0};
-    for (int j = 1; j < parts; ++j) {
-        bounds.push_back(j * units / parts * unit);
-    }
-    bounds.push_back(width);
     return bounds;
 }
 
@@ -371,11 +311,6 @@ struct Band {
     int first = 0;
     int end = 0;
     bool last = false;
-    // A part of the first rows: the columns it writes, the others' decoders' beside.
-    int left = 0;
-    int right = 0; // 0 for a band of the whole width
-    int margin = 0;
-    Columns columns;
     bool created = false;
     std::atomic<int> rows{0}; // written from first
     std::atomic<int> state{Starting};
@@ -458,24 +393,6 @@ bool operator==(const Shape& a, const Shape& b) {
            a.unit == b.unit;
 }
 
-// The decoder, started and not yet read, cropped to give at least the columns left to right
-// and margin more on each side that has a neighbour, which it does not write.
-bool cropTo(Decode& d, Columns& columns, int left, int right, int margin, const Shape& shape) {
-    const int width = int(shape.width);
-    auto from = JDIMENSION(std::max(left - margin, 0));
-    auto count = JDIMENSION(std::min(right + margin, width)) - from;
-    if (!crop(d, from, count)) {
-        return false;
-    }
-    columns.left = left;
-    columns.right = right;
-    columns.given = int(from);
-    columns.bytes = shape.components;
-    columns.scratchStride = size_t(d.info.output_width) * size_t(shape.components);
-    columns.scratch.resize(columns.scratchStride * kRowsAtOnce);
-    return true;
-}
-
 // On the load's thread, before the band's own starts: its decoder reads the header and takes
 // its memory there, where it waits neither for a thread that is yet to run nor for the load's
 // helpers, which start once every band is prepared.
@@ -488,32 +405,24 @@ void prepareBand(Band& band, bool grey, const Shape& shape) {
         band.mismatch = true;
         fine = false;
     }
-    if (fine && band.right > 0) {
-        fine = cropTo(d, band.columns, band.left, band.right, band.margin, shape);
-    }
     band.state.store(fine ? Band::Decoding : Band::Failed, std::memory_order_release);
 }
 
 void decodeBand(Bands& bands, Band& band, uchar* pixels, qsizetype stride) {
     Decode& d = band.d;
     bool fine = band.state.load(std::memory_order_acquire) == Band::Decoding;
-    // A part of the first rows writes at once: they are what the others wait for.
-    const bool part = band.right > 0;
-    if (!part) {
-        fine = fine && skipRows(d, band.first) && d.fine();
-        if (fine) {
-            bands.awaitWriting();
-            // Stopped while it waited: it did not fail of itself.
-            d.source.stopped = d.source.stopped || bands.stop.load(std::memory_order_relaxed);
-        }
+    fine = fine && skipRows(d, band.first) && d.fine();
+    if (fine) {
+        bands.awaitWriting();
+        // Stopped while it waited: it did not fail of itself.
+        d.source.stopped = d.source.stopped || bands.stop.load(std::memory_order_relaxed);
     }
     fine = fine && !d.source.stopped &&
-           decodeRows(d, pixels, stride, band.first, band.end, part ? &band.columns : nullptr,
-                      [&band, &bands](int rows) {
-                          band.rows.store(rows, std::memory_order_release);
-                          band.d.source.stopped = bands.stop.load(std::memory_order_relaxed);
-                          return !band.d.source.stopped;
-                      });
+           decodeRows(d, pixels, stride, band.first, band.end, [&band, &bands](int rows) {
+               band.rows.store(rows, std::memory_order_release);
+               band.d.source.stopped = bands.stop.load(std::memory_order_relaxed);
+               return !band.d.source.stopped;
+           });
     // The end-of-image marker must follow the last scan.
     fine = fine && (!band.last || (finish(d) && !d.source.failed && !d.source.ended));
     bands.tell(band, fine ? Band::Done : Band::Failed);
@@ -521,7 +430,7 @@ void decodeBand(Bands& bands, Band& band, uchar* pixels, qsizetype stride) {
 
 } // namespace
 
-Decoded decodeJpeg(PictureFile& file, DecodeWatch& watch, int bandCount, int columnParts) {
+Decoded decodeJpeg(PictureFile& file, DecodeWatch& watch, int bandCount) {
     std::atomic<bool> stopFirst{false};
     Decode d(file, stopFirst);
     if (!create(d)) {
@@ -557,49 +466,21 @@ Decoded decodeJpeg(PictureFile& file, DecodeWatch& watch, int bandCount, int col
     }
     const int height = pictureSize.height();
     const Shape shape = shapeOf(d.info);
-    const int width = pictureSize.width();
-    const bool large = qint64(width) * height >= kBandsFromPixels;
-    const int cores = coresAtHand();
     if (bandCount <= 0) {
-        bandCount = large ? std::min(cores, kMostBands) : 1;
-    }
-    // With two cores the bands take them both already.
-    if (columnParts <= 0) {
-        columnParts = large && cores > 2 ? std::min(cores - 2, kMostColumnParts) : 1;
+        bandCount = qint64(pictureSize.width()) * height < kBandsFromPixels
+                        ? 1
+                        : std::min(coresAtHand(), kMostBands);
     }
     // A progressive picture is whole only after its last scan: one decoder.
     if (jpeg_has_multiple_scans(&d.info)) {
         bandCount = 1;
-        columnParts = 1;
     }
-    // The rows the screen shows first, by columns, when the load hands them over before the
-    // rest: to the decoder's row group that holds the last of them.
-    const int shown = std::max(watch.firstRowsShown(), 0);
-    int top = shown > 0 && columnParts > 1 ? (shown + shape.unit - 1) / shape.unit * shape.unit : 0;
-    const int columnUnit = shape.components == 1 ? DCTSIZE : d.info.max_h_samp_factor * DCTSIZE;
-    std::vector<int> columns = columnBounds(width, columnUnit, columnParts);
-    if (top >= height || columns.size() < 3) {
-        top = 0;
-        columns = std::vector<int>{0, width};
-    }
-    const std::vector<int> bounds = bandBounds(top, height, shape.unit, bandCount, skipShare(grey));
+    const std::vector<int> bounds = bandBounds(height, shape.unit, bandCount, skipShare(grey));
 
     // Declared after the picture, so that every band's thread has ended before it goes.
     Bands bands;
     d.source.stop = &bands.stop;
-    // The parts of the first rows beside the load's own come first: a failure there is told
-    // before one further down.
-    for (size_t j = 1; top > 0 && j + 1 < columns.size(); ++j) {
-        auto band = std::make_unique<Band>(file, bands.stop);
-        band->first = 0;
-        band->end = top;
-        band->left = columns[j];
-        band->right = columns[j + 1];
-        band->margin = columnUnit;
-        bands.bands.push_back(std::move(band));
-    }
-    const size_t parts = bands.bands.size();
-    for (size_t k = top > 0 ? 0 : 1; k + 1 < bounds.size(); ++k) {
+    for (size_t k = 1; k + 1 < bounds.size(); ++k) {
         auto band = std::make_unique<Band>(file, bands.stop);
         band->first = bounds[k];
         band->end = bounds[k + 1];
@@ -629,100 +510,64 @@ Decoded decodeJpeg(PictureFile& file, DecodeWatch& watch, int bandCount, int col
             bands.threads.clear();
             bands.bands.clear();
             bands.stop = false;
-            top = 0;
-            columns = std::vector<int>{0, width};
             break;
         }
     }
-    const bool single = bands.bands.empty();
-    // The load's own part of the first rows.
-    Columns own;
-    bool firstFine = top == 0 || cropTo(d, own, 0, columns[1], columnUnit, shape);
     watch.begin(image, true);
     if (!watch.firstRowsAwaited()) {
         bands.openWriting();
     }
 
-    // The rows the load's thread decodes: the first band, or its part of the first rows.
-    const int firstEnd = single ? height : top > 0 ? top : bounds[1];
-    int ownRows = 0;
-    // The rows from the top that are in over the whole width, and of the picture in all.
-    const auto partsIn = [&bands, parts, &ownRows] {
-        int rows = ownRows;
-        for (size_t j = 0; j < parts; ++j) {
-            rows = std::min(rows, bands.bands[j]->rows.load(std::memory_order_acquire));
-        }
-        return rows;
-    };
-    const auto contiguous = [&bands, parts, firstEnd, &partsIn] {
-        int rows = partsIn();
-        if (rows < firstEnd) {
-            return rows;
-        }
-        for (size_t k = parts; k < bands.bands.size(); ++k) {
-            const Band& band = *bands.bands[k];
-            const int in = band.rows.load(std::memory_order_acquire);
+    // The rows from the top that are in, and of the picture in all.
+    const int firstEnd = bands.bands.empty() ? height : bounds[1];
+    const auto contiguous = [&bands, firstEnd] {
+        int rows = firstEnd;
+        for (const auto& band : bands.bands) {
+            const int in = band->rows.load(std::memory_order_acquire);
             rows += in;
-            if (band.first + in < band.end) {
+            if (band->first + in < band->end) {
                 break;
             }
         }
         return rows;
     };
-    const auto permille = [&bands, parts, height](int topRows) {
-        qint64 rows = topRows;
-        for (size_t k = parts; k < bands.bands.size(); ++k) {
-            rows += bands.bands[k]->rows.load(std::memory_order_relaxed);
+    const auto permille = [&bands, height](int firstRows) {
+        qint64 rows = firstRows;
+        for (const auto& band : bands.bands) {
+            rows += band->rows.load(std::memory_order_relaxed);
         }
         return int(rows * 999 / height);
     };
     std::optional<DecodeFailure> ended;
-    firstFine = firstFine &&
-                decodeRows(d, pixels, stride, 0, firstEnd, top > 0 ? &own : nullptr, [&](int rows) {
-                    ownRows = rows;
-                    const int in = partsIn();
-                    ended = watch.written(in, permille(in));
-                    if (!watch.firstRowsAwaited()) {
-                        bands.openWriting();
-                    }
-                    return !ended.has_value();
-                });
-    // The first band ended, its first rows out or never to be; the parts beside the load's
-    // own may still be on theirs.
-    if (top == 0) {
-        bands.openWriting();
-    }
+    const bool single = bands.bands.empty();
+    bool firstFine = decodeRows(d, pixels, stride, 0, firstEnd, [&](int rows) {
+        ended = watch.written(rows, permille(rows));
+        if (!watch.firstRowsAwaited()) {
+            bands.openWriting();
+        }
+        return !ended.has_value();
+    });
+    bands.openWriting(); // the first band ended, its first rows out or never to be
     // The end-of-image marker must follow the last scan.
     firstFine = firstFine && (!single || (finish(d) && !d.source.failed && !d.source.ended));
     bool failed = !firstFine;
-    while (firstFine && !single && !ended) {
+    while (firstFine && !single) {
         const int seen = bands.movesSoFar();
         bool done = true;
-        bool partsDone = true;
-        for (size_t k = 0; k < bands.bands.size(); ++k) {
-            const int state = bands.bands[k]->state.load(std::memory_order_acquire);
+        for (const auto& band : bands.bands) {
+            const int state = band->state.load(std::memory_order_acquire);
             failed = failed || state == Band::Failed;
             done = done && state == Band::Done;
-            partsDone = partsDone && (k >= parts || state == Band::Done);
         }
         if (failed) {
             break;
         }
         const int rows = contiguous();
-        ended = watch.written(rows, done ? 999 : permille(std::min(rows, firstEnd)));
-        if (partsDone || !watch.firstRowsAwaited()) {
-            bands.openWriting();
-        }
+        ended = watch.written(rows, done ? 999 : permille(firstEnd));
         if (ended || done) {
             break;
         }
-        // The parts beside are near their end when the load's own is at its end, and the
-        // screen waits for them: the thread keeps looking rather than sleeping.
-        if (partsDone) {
-            bands.awaitMove(seen);
-        } else {
-            std::this_thread::yield();
-        }
+        bands.awaitMove(seen);
     }
     if (ended) {
         return std::move(*ended);

@@ -15,12 +15,8 @@ class PictureFile;
 // does, or that changes on the way, is refused, and so is data that stops inside a scan. The
 // orientation tag is not applied here. A large picture of one scan is decoded in bands of rows
 // on several threads, as many as bands when that is above 0 and else as the picture's size and
-// the machine's cores make best. When the watch names first rows the screen shows, those rows
-// may be shared by columns among columnParts decoders (1: never; 0: as the machine makes
-// best), the bands then covering the rows below them. The pixels are those of one decoder from
-// the top all the same. The watch is told everything on the calling thread: the rows in from
-// the top.
-[[nodiscard]] Decoded decodeJpeg(PictureFile& file, DecodeWatch& watch, int bands = 0,
-                                 int columnParts = 0);
+// the machine's cores make best; the pixels are those of one decoder from the top all the
+// same. The watch is told everything on the calling thread: the rows in from the top.
+[[nodiscard]] Decoded decodeJpeg(PictureFile& file, DecodeWatch& watch, int bands = 0);
 
 } // namespace quillmark

@@ -7,8 +7,6 @@
 #include "picture_completeness.h"
 #include "picture_file.h"
 
-#include <algorithm>
-
 namespace quillmark {
 namespace {
 
@@ -46,10 +44,6 @@ void LoadWatch::begin(const QImage& picture, bool topDown) {
         memory_ = std::make_unique<MemoryAhead>(const_cast<uchar*>(picture.constBits()),
                                                 picture.sizeInBytes());
     }
-}
-
-int LoadWatch::firstRowsShown() const {
-    return firstRowsAllowed_ && progress_.firstPart ? std::max(progress_.firstRows, 0) : 0;
 }
 
 std::optional<DecodeFailure> LoadWatch::written(int rows, int permille) {

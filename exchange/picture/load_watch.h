@@ -35,7 +35,6 @@ public:
     void begin(const QImage& picture, bool topDown) override;
     std::optional<DecodeFailure> written(int rows, int permille) override;
     bool firstRowsAwaited() const override { return handsOver_ && !firstPartOut_; }
-    int firstRowsShown() const override;
 
     // Whether the first rows were handed over, so that a failure now is one of the rest.
     bool firstPartOut() const { return firstPartOut_; }

@@ -65,9 +65,6 @@ public:
     // Whether the first rows from the top are still awaited for the screen: work on other
     // rows then waits where it would slow them.
     [[nodiscard]] virtual bool firstRowsAwaited() const { return false; }
-    // How many rows from the top the screen shows first, asked before begin; 0 when the load
-    // hands no rows over before the whole picture. A decoder may put more of its work on them.
-    [[nodiscard]] virtual int firstRowsShown() const { return 0; }
 };
 
 // The most memory one decoded picture may take. A 600 dpi scan of an A3 page (7016 x 9921

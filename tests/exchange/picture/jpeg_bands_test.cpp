@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright (C) 2026 The Quillmark developers
 
-// A JPEG decoded in bands of rows on several threads, its first rows shared by columns: the
-// very pixels of one decoder from the top, the rows from the top told as they come in, and
-// every failure of one band or part the decode's.
+// A JPEG decoded in bands of rows on several threads: the very pixels of one decoder from the
+// top, the rows from the top told as they come in, and every failure of one band the decode's.
 
 #include "generated_pictures.h"
 #include "jpeg_decoder.h"
@@ -98,10 +97,8 @@ struct Watch : DecodeWatch {
     std::thread::id thread = std::this_thread::get_id();
     std::function<std::optional<DecodeFailure>(int rows)> then;
     int awaitedUntil = 0; // the first rows awaited for the screen, which hold the other bands
-    int shown = 0;        // the first rows the screen shows, shared by columns
 
     bool firstRowsAwaited() const override { return rows < awaitedUntil; }
-    int firstRowsShown() const override { return shown; }
 
     void begin(const QImage&, bool topDown) override {
         ++begins;
@@ -121,9 +118,9 @@ struct Watch : DecodeWatch {
     }
 };
 
-Decoded decode(const QString& path, DecodeWatch& watch, int bands, int parts = 1) {
+Decoded decode(const QString& path, DecodeWatch& watch, int bands) {
     PictureFile file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
-    return decodeJpeg(file, watch, bands, parts);
+    return decodeJpeg(file, watch, bands);
 }
 
 // The first pixel where two pictures differ, or nothing; rows below limit only.
@@ -191,52 +188,23 @@ void JpegBandsTest::sameAsOneDecoder_data() {
     QTest::addColumn<bool>("grey");
     QTest::addColumn<int>("restartRows");
     QTest::addColumn<int>("bands");
-    QTest::addColumn<int>("parts"); // sharing the first rows by columns; 1 none, 0 the machine's
-    QTest::addColumn<int>("shown"); // the first rows the screen shows
-    QTest::newRow("4:2:0") << QSize(320, 256) << 2 << 2 << false << 0 << 4 << 1 << 0;
+    QTest::newRow("4:2:0") << QSize(320, 256) << 2 << 2 << false << 0 << 4;
     QTest::newRow("4:2:0, sides not multiples of 16")
-        << QSize(333, 251) << 2 << 2 << false << 0 << 3 << 1 << 0;
-    QTest::newRow("4:2:2") << QSize(301, 203) << 2 << 1 << false << 0 << 4 << 1 << 0;
-    QTest::newRow("4:4:4") << QSize(205, 199) << 1 << 1 << false << 0 << 4 << 1 << 0;
-    QTest::newRow("4:4:0") << QSize(203, 245) << 1 << 2 << false << 0 << 3 << 1 << 0;
-    QTest::newRow("grey") << QSize(211, 197) << 1 << 1 << true << 0 << 4 << 1 << 0;
-    QTest::newRow("4:2:0 with a restart interval")
-        << QSize(333, 251) << 2 << 2 << false << 1 << 4 << 1 << 0;
-    QTest::newRow("grey with a restart interval")
-        << QSize(211, 197) << 1 << 1 << true << 2 << 3 << 1 << 0;
+        << QSize(333, 251) << 2 << 2 << false << 0 << 3;
+    QTest::newRow("4:2:2") << QSize(301, 203) << 2 << 1 << false << 0 << 4;
+    QTest::newRow("4:4:4") << QSize(205, 199) << 1 << 1 << false << 0 << 4;
+    QTest::newRow("4:4:0") << QSize(203, 245) << 1 << 2 << false << 0 << 3;
+    QTest::newRow("grey") << QSize(211, 197) << 1 << 1 << true << 0 << 4;
+    QTest::newRow("4:2:0 with a restart interval") << QSize(333, 251) << 2 << 2 << false << 1 << 4;
+    QTest::newRow("grey with a restart interval") << QSize(211, 197) << 1 << 1 << true << 2 << 3;
     QTest::newRow("4:2:0 just tall enough for two bands")
-        << QSize(130, 17) << 2 << 2 << false << 0 << 2 << 1 << 0;
+        << QSize(130, 17) << 2 << 2 << false << 0 << 2;
     QTest::newRow("grey just tall enough for two bands")
-        << QSize(130, 9) << 1 << 1 << true << 0 << 2 << 1 << 0;
+        << QSize(130, 9) << 1 << 1 << true << 0 << 2;
     QTest::newRow("4:2:0, more bands asked than row groups")
-        << QSize(130, 40) << 2 << 2 << false << 0 << 7 << 1 << 0;
+        << QSize(130, 40) << 2 << 2 << false << 0 << 7;
     QTest::newRow("4:2:0, as many bands as the machine chooses")
-        << QSize(2600, 1700) << 2 << 2 << false << 0 << 0 << 1 << 0;
-    // The first rows by columns: each part's decoder is cropped wider than it writes, and
-    // its outermost columns, which differ from the whole width's, must not reach the picture.
-    QTest::newRow("4:2:0 by columns") << QSize(333, 251) << 2 << 2 << false << 0 << 3 << 2 << 50;
-    QTest::newRow("4:2:0 by three columns, first rows on a row group")
-        << QSize(320, 256) << 2 << 2 << false << 0 << 2 << 3 << 64;
-    QTest::newRow("4:2:2 by columns") << QSize(301, 203) << 2 << 1 << false << 0 << 3 << 3 << 37;
-    QTest::newRow("4:4:4 by columns") << QSize(205, 199) << 1 << 1 << false << 0 << 2 << 2 << 20;
-    QTest::newRow("4:4:0 by columns") << QSize(203, 245) << 1 << 2 << false << 0 << 3 << 3 << 33;
-    QTest::newRow("grey by columns") << QSize(211, 197) << 1 << 1 << true << 0 << 4 << 3 << 13;
-    QTest::newRow("4:2:0 by columns with a restart interval")
-        << QSize(333, 251) << 2 << 2 << false << 1 << 2 << 2 << 70;
-    QTest::newRow("grey by columns with a restart interval")
-        << QSize(211, 197) << 1 << 1 << true << 2 << 3 << 2 << 90;
-    QTest::newRow("4:2:0 just wide enough for two columns")
-        << QSize(17, 120) << 2 << 2 << false << 0 << 2 << 2 << 30;
-    QTest::newRow("grey just wide enough for two columns")
-        << QSize(9, 120) << 1 << 1 << true << 0 << 2 << 2 << 30;
-    QTest::newRow("4:2:0, more columns asked than column groups")
-        << QSize(40, 120) << 2 << 2 << false << 0 << 2 << 7 << 30;
-    QTest::newRow("4:2:0 by columns down to the last row group")
-        << QSize(333, 251) << 2 << 2 << false << 0 << 4 << 2 << 240;
-    QTest::newRow("4:2:0, first rows the whole picture")
-        << QSize(333, 251) << 2 << 2 << false << 0 << 3 << 2 << 251;
-    QTest::newRow("4:2:0 by columns as the machine chooses")
-        << QSize(2600, 1700) << 2 << 2 << false << 0 << 0 << 0 << 1080;
+        << QSize(2600, 1700) << 2 << 2 << false << 0 << 0;
 }
 
 void JpegBandsTest::sameAsOneDecoder() {
@@ -246,8 +214,6 @@ void JpegBandsTest::sameAsOneDecoder() {
     QFETCH(bool, grey);
     QFETCH(int, restartRows);
     QFETCH(int, bands);
-    QFETCH(int, parts);
-    QFETCH(int, shown);
     const QString path = dir_.filePath(QString("%1.jpg").arg(QTest::currentDataTag()));
     QVERIFY(write(
         path, compressed(stripes(size.width(), size.height()), Coding{h, v, grey, restartRows})));
@@ -255,8 +221,7 @@ void JpegBandsTest::sameAsOneDecoder() {
     const Decoded one = decode(path, alone, 1);
     QVERIFY2(std::holds_alternative<QImage>(one), qPrintable(faultName(one)));
     Watch watch;
-    watch.shown = shown;
-    const Decoded banded = decode(path, watch, bands, parts);
+    const Decoded banded = decode(path, watch, bands);
     QVERIFY2(std::holds_alternative<QImage>(banded), qPrintable(faultName(banded)));
     const QString difference = firstDifference(std::get<QImage>(banded), std::get<QImage>(one));
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
@@ -304,19 +269,10 @@ void JpegBandsTest::failureOfOneBand() {
     const QString path = dir_.filePath("failing.jpg");
     QVERIFY(write(path, content));
     // Also with the other bands held until 300 rows are in, as while the first rows the
-    // window shows are coming: a failure or a stop then meets them waiting; and with those
-    // rows shared by columns, where the cuts, the damage and the stop above 300 rows meet the
-    // parts.
-    struct Split {
-        int bands;
-        int awaited;
-        int parts;
-    };
-    for (const auto& [bands, awaited, parts] :
-         {Split{2, 0, 1}, {4, 0, 1}, {2, 300, 1}, {4, 300, 1}, {2, 300, 2}, {3, 300, 3}}) {
+    // window shows are coming: a failure or a stop then meets them waiting.
+    for (const auto& [bands, awaited] : {std::pair{2, 0}, {4, 0}, {2, 300}, {4, 300}}) {
         Watch watch;
         watch.awaitedUntil = awaited;
-        watch.shown = parts > 1 ? awaited : 0;
         QImage shared;
         watch.then = [&](int rows) -> std::optional<DecodeFailure> {
             if (stopAtRows > 0 && rows >= stopAtRows) {
@@ -324,11 +280,8 @@ void JpegBandsTest::failureOfOneBand() {
             }
             return std::nullopt;
         };
-        const Decoded banded = decode(path, watch, bands, parts);
-        const QString where = QString(" (%1 bands, held until %2 rows, %3 columns)")
-                                  .arg(bands)
-                                  .arg(awaited)
-                                  .arg(parts);
+        const Decoded banded = decode(path, watch, bands);
+        const QString where = QString(" (%1 bands, held until %2 rows)").arg(bands).arg(awaited);
         QVERIFY2(faultName(banded) == fault,
                  qPrintable(faultName(banded) + " not " + fault + where));
         QVERIFY2(watch.wrong.isEmpty(), qPrintable(watch.wrong + where));
