@@ -299,11 +299,19 @@ struct Band {
     enum State { Starting, Decoding, Done, Failed };
 
     Band(const PictureFile& file, const std::atomic<bool>& stop) : d(file, stop) {}
+    Band(const Band&) = delete;
+    Band& operator=(const Band&) = delete;
+    ~Band() {
+        if (created) {
+            jpeg_destroy_decompress(&d.info);
+        }
+    }
 
     Decode d;
     int first = 0;
     int end = 0;
     bool last = false;
+    bool created = false;
     std::atomic<int> rows{0}; // written from first
     std::atomic<int> state{Starting};
     bool mismatch = false; // the file gave another picture than the first decoder's
@@ -355,19 +363,6 @@ struct Bands {
         const std::lock_guard<std::mutex> lock(mutex);
         return moves;
     }
-    // Until every band's decoder has taken its memory or given up, for at most a while. They
-    // take well under a millisecond, less than a sleeping thread was seen to take to wake up
-    // (up to 2 ms), so the load's thread keeps looking instead of sleeping.
-    void awaitStarted() const {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
-        while (std::any_of(bands.begin(), bands.end(),
-                           [](const auto& band) {
-                               return band->state.load(std::memory_order_acquire) == Band::Starting;
-                           }) &&
-               std::chrono::steady_clock::now() < until) {
-            std::this_thread::yield();
-        }
-    }
     // Until a band moves on after the moves seen, or a few milliseconds have passed.
     void awaitMove(int seen) {
         std::unique_lock<std::mutex> lock(mutex);
@@ -398,19 +393,24 @@ bool operator==(const Shape& a, const Shape& b) {
            a.unit == b.unit;
 }
 
-void decodeBand(Bands& bands, Band& band, bool grey, Shape shape, uchar* pixels, qsizetype stride) {
+// On the load's thread, before the band's own starts: its decoder reads the header and takes
+// its memory there, where it waits neither for a thread that is yet to run nor for the load's
+// helpers, which start once every band is prepared.
+void prepareBand(Band& band, bool grey, const Shape& shape) {
     Decode& d = band.d;
-    if (!create(d)) {
-        bands.tell(band, Band::Failed);
-        return;
-    }
-    bool fine = readHeader(d) && startRows(d, grey);
+    band.created = create(d);
+    bool fine = band.created && readHeader(d) && startRows(d, grey);
     // The file read again must be the picture the first decoder found.
     if (fine && !(shapeOf(d.info) == shape)) {
         band.mismatch = true;
         fine = false;
     }
-    bands.tell(band, fine ? Band::Decoding : Band::Failed);
+    band.state.store(fine ? Band::Decoding : Band::Failed, std::memory_order_release);
+}
+
+void decodeBand(Bands& bands, Band& band, uchar* pixels, qsizetype stride) {
+    Decode& d = band.d;
+    bool fine = band.state.load(std::memory_order_acquire) == Band::Decoding;
     fine = fine && skipRows(d, band.first) && d.fine();
     if (fine) {
         bands.awaitWriting();
@@ -425,7 +425,6 @@ void decodeBand(Bands& bands, Band& band, bool grey, Shape shape, uchar* pixels,
            });
     // The end-of-image marker must follow the last scan.
     fine = fine && (!band.last || (finish(d) && !d.source.failed && !d.source.ended));
-    jpeg_destroy_decompress(&d.info);
     bands.tell(band, fine ? Band::Done : Band::Failed);
 }
 
@@ -488,10 +487,19 @@ Decoded decodeJpeg(PictureFile& file, DecodeWatch& watch, int bandCount) {
         band->last = k + 2 == bounds.size();
         bands.bands.push_back(std::move(band));
     }
+    // Every decoder takes its own memory as it is prepared. Told only after that, the load's
+    // helpers, which hold the process's memory map while they make the picture's pages ready,
+    // never keep a decoder's allocations waiting (one was seen kept 40 ms). Prepared on
+    // threads of their own, the decoders were seen to take from 1 to 4 ms before the last had
+    // started, as threads fresh on idle cores come up slowly; here each takes about a tenth of
+    // a millisecond.
+    for (const auto& band : bands.bands) {
+        prepareBand(*band, grey, shape);
+    }
     for (const auto& band : bands.bands) {
         try {
-            bands.threads.emplace_back(decodeBand, std::ref(bands), std::ref(*band), grey, shape,
-                                       pixels, stride);
+            bands.threads.emplace_back(decodeBand, std::ref(bands), std::ref(*band), pixels,
+                                       stride);
         } catch (const std::system_error&) {
             // No thread to be had: the first decoder, which has not begun its rows, takes the
             // whole picture.
@@ -505,10 +513,6 @@ Decoded decodeJpeg(PictureFile& file, DecodeWatch& watch, int bandCount) {
             break;
         }
     }
-    // Every decoder takes its own memory as it starts. Told only after that, the load's
-    // helpers, which hold the process's memory map while they make the picture's pages ready,
-    // never keep a decoder's allocations waiting (one was seen kept 40 ms).
-    bands.awaitStarted();
     watch.begin(image, true);
     if (!watch.firstRowsAwaited()) {
         bands.openWriting();
