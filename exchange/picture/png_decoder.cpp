@@ -93,6 +93,7 @@ struct TakenOver {
     QImage image;
     uchar* pixels;
     int told;
+    bool begun; // the watch was told of the picture
 };
 
 Decoded decodeWith(PictureFile& file, DecodeWatch& watch, PngChecks checks, PngRows rowsBy,
@@ -186,7 +187,7 @@ Decoded decodeWith(PictureFile& file, DecodeWatch& watch, PngChecks checks, PngR
             }
             // libspng decodes the file again from its start, and fails it, or not, as it would
             // have from the first; the rows the watch has are not written again.
-            const TakenOver over{image, pixels, rows.rowsTold};
+            const TakenOver over{image, pixels, rows.rowsTold, rows.begun};
             image = QImage();
             return decodeWith(file, watch, checks, PngRows::Libspng, &over);
         }
@@ -196,7 +197,8 @@ Decoded decodeWith(PictureFile& file, DecodeWatch& watch, PngChecks checks, PngR
     if (const int code = spng_decode_image(ctx, nullptr, 0, spngFormat, flags)) {
         return failureOf(code, stream);
     }
-    if (!takenOver) {
+    // Told once only, also when the rows decoded here gave up before the first was in.
+    if (!takenOver || !takenOver->begun) {
         watch.begin(image, header.interlace_method == 0);
     }
     const size_t rowBytes = size_t(pictureSize.width()) * size_t(bits / 8);

@@ -242,7 +242,7 @@ private:
 PlainPngRows decodePlainPngRows(PictureFile& file, std::vector<char>& buffer, size_t at, size_t end,
                                 qint64 dataAt, quint32 length, const PlainPngPicture& picture,
                                 DecodeWatch& watch, bool checksumsBeside) {
-    const PlainPngRows givenUp{PlainPngRows::End::GivenUp, 0, std::nullopt};
+    const PlainPngRows givenUp{PlainPngRows::End::GivenUp, 0, false, std::nullopt};
     if (length > kLongestChunk) {
         return givenUp;
     }
@@ -256,34 +256,36 @@ PlainPngRows decodePlainPngRows(PictureFile& file, std::vector<char>& buffer, si
     // Above the first row the format sees a row of zeros.
     const std::vector<uchar> zeros(rowBytes, 0);
     int told = 0;
+    bool begun = false;
     for (int y = 0; y < picture.height; ++y) {
         uchar filter = 0;
         uchar* const row = picture.pixels + qsizetype(y) * picture.stride;
         if (!inflate.into(&filter, 1) || filter > 4 || !inflate.into(row, rowBytes)) {
-            return {PlainPngRows::End::GivenUp, told, std::nullopt};
+            return {PlainPngRows::End::GivenUp, told, begun, std::nullopt};
         }
         unfilterPngRow(filter, row, y == 0 ? zeros.data() : row - picture.stride, rowBytes,
                        picture.bytesPerPixel);
         if (y == 0) {
             watch.begin(picture.image, true);
+            begun = true;
         }
         // As libspng's decode tells it: every 16 rows, and the last row only once it is whole.
         const int rows = y + 1;
         if (rows < picture.height && (rows & 15) == 0) {
             const int permille = int(std::min<qint64>(999, qint64(rows) * 1000 / picture.height));
             if (auto ended = watch.written(rows, permille)) {
-                return {PlainPngRows::End::Ended, told, std::move(ended)};
+                return {PlainPngRows::End::Ended, told, begun, std::move(ended)};
             }
             told = rows;
         }
     }
     if (!inflate.endsHere() || !chunks.finishChunk()) {
-        return {PlainPngRows::End::GivenUp, told, std::nullopt};
+        return {PlainPngRows::End::GivenUp, told, begun, std::nullopt};
     }
     if (auto ended = watch.written(picture.height, 999)) {
-        return {PlainPngRows::End::Ended, told, std::move(ended)};
+        return {PlainPngRows::End::Ended, told, begun, std::move(ended)};
     }
-    return {PlainPngRows::End::Whole, picture.height, std::nullopt};
+    return {PlainPngRows::End::Whole, picture.height, true, std::nullopt};
 }
 
 } // namespace quillmark

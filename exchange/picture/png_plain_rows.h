@@ -34,6 +34,7 @@ struct PlainPngPicture {
 struct PlainPngRows {
     enum class End { Whole, GivenUp, Ended } end;
     int rowsTold; // the rows from the top the watch was told of
+    bool begun;   // whether the watch was told of the picture (begin)
     std::optional<DecodeFailure> failure;
 };
 

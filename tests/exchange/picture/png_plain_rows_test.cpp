@@ -97,7 +97,10 @@ QByteArray rowOf(const QImage& image, int y) {
 class HandOutWatch : public DecodeWatch {
 public:
     explicit HandOutWatch(bool overwrite) : overwrite_(overwrite) {}
-    void begin(const QImage& picture, bool) override { picture_ = picture; }
+    void begin(const QImage& picture, bool) override {
+        picture_ = picture;
+        ++begins;
+    }
     // A decode that libspng takes over tells again of rows told already; never of fewer.
     std::optional<DecodeFailure> written(int rows, int) override {
         fewer = fewer || (!told.isEmpty() && rows < told.last());
@@ -125,6 +128,7 @@ public:
     }
 
     static constexpr uchar kMark = 0xA5;
+    int begins = 0; // told of the picture once, as libspng's decode tells it
     QList<int> told;
     bool fewer = false;
     QList<QByteArray> handedOut;
@@ -325,6 +329,7 @@ void PngPlainRowsTest::givesLibspngsOutcome() {
     HandOutWatch watch(true);
     const Outcome outcome = outcomeOf(decodePng(file, watch, PngChecks::InTheDecoder));
     QCOMPARE(outcome.text, alone.text);
+    QCOMPARE(watch.begins, aloneWatch.begins);
     QVERIFY(watch.overwrittenStayed());
     QVERIFY(!watch.fewer);
     if (!alone.image.isNull()) {
