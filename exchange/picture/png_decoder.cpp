@@ -126,8 +126,12 @@ Decoded decodeWith(PictureFile& file, DecodeWatch& watch, PngChecks checks, PngR
     }
     spng_trns transparency{};
     // Reads and judges every chunk before the picture data, and stops after the first data
-    // chunk's header; any other outcome than "no transparency" is left to libspng.
+    // chunk's header. A fault found on the way is the file's: libspng would only say later
+    // that it cannot go on, which tells the user nothing.
     const int transparencyCode = spng_get_trns(ctx, &transparency);
+    if (transparencyCode != 0 && transparencyCode != SPNG_ECHUNKAVAIL) {
+        return failureOf(transparencyCode, stream);
+    }
     const bool hasTransparency = transparencyCode == 0;
     const bool alpha = header.color_type == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA ||
                        header.color_type == SPNG_COLOR_TYPE_TRUECOLOR_ALPHA || hasTransparency;

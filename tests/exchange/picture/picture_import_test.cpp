@@ -316,6 +316,11 @@ void PictureImportTest::failsWithAMessageNamingTheFile_data() {
         << jpeg.left(scan) + QByteArray(3, '\0') + jpeg.mid(scan, (jpeg.size() - scan) / 2)
         << QString("\u201c%1\u201d could not be read: the file ends before the picture does.");
     QTest::newRow("truncated PNG") << "cut.png" << png.left(png.size() / 2) << QString();
+    const QByteArray textFirst = pngFile(pngHeader(40, 30, 8, 2), deflated(pngRows(40, 30, 3)),
+                                         pngChunk("tEXt", QByteArray("Comment\0a chart", 15)));
+    QTest::newRow("PNG cut before its picture data")
+        << "cut-before-data.png" << textFirst.left(textFirst.indexOf("tEXt") + 10)
+        << QString("\u201c%1\u201d could not be read: the file ends before the picture does.");
     QTest::newRow("truncated BMP") << "cut.bmp" << bmp.left(bmp.size() / 2) << QString();
     QTest::newRow("BMP cut inside its header")
         << "cut-header.bmp" << bmp.left(32)
@@ -500,7 +505,7 @@ void PictureImportTest::damagedPngOfAScan_data() {
     const QString damaged = "\u201c%1\u201d is damaged after row %2: %3.";
     QTest::newRow("whole") << whole << false << QString();
     QTest::newRow("header's checksum wrong")
-        << withWrongChecksum(whole, 0) << false << unread.arg("%1", "non-recoverable state");
+        << withWrongChecksum(whole, 0) << false << unread.arg("%1", "invalid chunk checksum");
     QTest::newRow("a data chunk's checksum wrong near the start")
         << withWrongChecksum(whole, 2) << false << unread.arg("%1", "invalid chunk checksum");
     QTest::newRow("a data chunk's checksum wrong near the end")

@@ -103,9 +103,8 @@ void PngChecksumsTest::failsWhereTheDecoderFails_data() {
     const QString tooShort = "fault 0: IDAT stream too short";
 
     QTest::newRow("whole") << whole << picture;
-    // Found as the transparency is looked for, which the decoder takes for none; libspng
-    // refuses to go on after that.
-    const QString refused = "fault 0: non-recoverable state";
+    // Found as the chunks before the data are read, where the transparency is looked for.
+    const QString refused = "fault 0: invalid chunk checksum";
     QTest::newRow("header's checksum wrong") << withWrongChecksum(whole, 0) << refused;
     QTest::newRow("a data chunk's near the start") << withWrongChecksum(whole, 2) << checksum;
     QTest::newRow("a data chunk's near the end") << withWrongChecksum(whole, -3) << checksum;
