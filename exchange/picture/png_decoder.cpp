@@ -87,6 +87,21 @@ DecodeFailure failureOf(int code, const Stream& stream) {
                          QString::fromLocal8Bit(spng_strerror(code))};
 }
 
+// Whether the header chunk, where the format puts it, describes a picture whose rows may be
+// decoded here: 8 bits a sample, grey or RGB, not interlaced.
+bool headerSaysPlain(const PictureFile& file) {
+    char header[21];
+    if (file.readAt(12, header, sizeof header) != qint64(sizeof header) ||
+        std::memcmp(header, "IHDR", 4) != 0) {
+        return false;
+    }
+    const auto depth = uchar(header[12]), colourType = uchar(header[13]);
+    const auto interlace = uchar(header[16]);
+    return depth == 8 &&
+           (colourType == SPNG_COLOR_TYPE_GRAYSCALE || colourType == SPNG_COLOR_TYPE_TRUECOLOR) &&
+           interlace == 0;
+}
+
 // A decode through libspng that takes over from the rows decoded here: the picture is already
 // taken and told to the watch, and its rows above told were handed out as they are.
 struct TakenOver {
@@ -98,9 +113,12 @@ struct TakenOver {
 
 Decoded decodeWith(PictureFile& file, DecodeWatch& watch, PngChecks checks, PngRows rowsBy,
                    const TakenOver* takenOver) {
-    // Started first, so that it is ahead of the decoder from the first chunk on.
+    // Started first, so that it is ahead of the decoder from the first chunk on. Not for a
+    // file whose header says its rows are decoded here, which make their own checks; should it
+    // carry a transparency after all, libspng checks its chunks itself.
     std::optional<PngChecksums> beside;
-    if (checks == PngChecks::BesideTheDecoder) {
+    if (checks == PngChecks::BesideTheDecoder &&
+        !(rowsBy == PngRows::OwnWherePlain && !takenOver && headerSaysPlain(file))) {
         beside.emplace(file);
     }
     const std::unique_ptr<spng_ctx, ContextFree> context(spng_ctx_new(0));
