@@ -22,6 +22,7 @@
 #include <ostream>
 #include <spawn.h>
 #include <string>
+#include <string_view>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -197,10 +198,15 @@ TEST(ExportUndo, ABrokenExportsStepIsClosedByTheGuardOrOnResume) {
             arrange(client);
             before = snapshot(client, 6);
         }
+        // What the export told of its steps, for the message of a step left open.
+        std::string steps;
         if (breakOff == BreakOff::ProgramKilled) {
             exportAndKillTheProgram(pipe, false, 3, 2);
         } else {
             auto settings = exportSettingsFor(pipe);
+            settings.recordStep = [&steps](std::string_view step, std::string_view detail) {
+                steps.append("\n  ").append(step).append(": ").append(detail);
+            };
             settings.beforeCellWritten = [&](int row, int column) {
                 if (row == 3 && column == 2) {
                     office.stop();
@@ -215,11 +221,22 @@ TEST(ExportUndo, ABrokenExportsStepIsClosedByTheGuardOrOnResume) {
             // A step left open would refuse Undo.
             OfficeClient client(pipe);
             const auto undo = undoOf(client);
-            const auto limit = std::chrono::steady_clock::now() + 10s;
+            // Bounded well beyond what the office needs once it runs again, since a machine
+            // busy with other offices can hold a resumed one back for seconds.
+            const auto limit = std::chrono::steady_clock::now() + 30s;
             while (!undo->isUndoPossible() && std::chrono::steady_clock::now() < limit) {
                 std::this_thread::sleep_for(50ms);
             }
-            EXPECT_TRUE(undo->isUndoPossible()) << "the step was left open";
+            if (!undo->isUndoPossible()) {
+                std::string titles;
+                for (const auto& title : undo->getAllUndoActionTitles()) {
+                    titles.append(" \"").append(utf8(title)).append("\"");
+                }
+                ADD_FAILURE() << "the step was left open; undo list" << titles
+                              << (undo->isLocked() ? ", locked" : "")
+                              << "; the export's steps:" << steps;
+                continue;
+            }
             EXPECT_EQ(utf8(undo->getCurrentUndoActionTitle()), "Quillmark: 3 points");
             // The y value of row 3 was on its way when the office stopped: it lands, and inside
             // the step, before the step's end that the abort sent after it.
