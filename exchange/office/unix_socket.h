@@ -6,11 +6,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -28,12 +30,40 @@ class ExportAbort;
 class UnixSocket {
 public:
     explicit UnixSocket(int fd) : fd_(fd) {}
-    ~UnixSocket() { close(fd_); }
+    ~UnixSocket() {
+        close(fd_);
+        if (const int signal = shutDownSignal_; signal >= 0) {
+            close(signal);
+        }
+    }
     UnixSocket(const UnixSocket&) = delete;
     UnixSocket& operator=(const UnixSocket&) = delete;
 
     int fd() const { return fd_; }
-    void shutDown() { shutdown(fd_, SHUT_RDWR); }
+    void shutDown() {
+        shutDown_ = true;
+        const int signal = shutDownSignal_;
+        if (signal < 0) {
+            shutdown(fd_, SHUT_RDWR);
+            return;
+        }
+        shutdown(fd_, SHUT_WR);
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const auto woken = write(signal, &one, sizeof one);
+    }
+
+    // For a link whose every reader on this side waits through shutDownSignal(): shutting it
+    // down then ends only this side, and the peer may still read all that was sent and answer
+    // into the socket. An office that fails to write an answer ends its link at once, unread
+    // requests and all, so a stopped office that resumes after an abort would otherwise lose
+    // the requests behind its first answer. Before the link's first read; where the signal
+    // cannot be made, the socket stays as it was.
+    void keepPeerAnsweringAfterShutDown() {
+        shutDownSignal_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    }
+    bool isShutDown() const { return shutDown_; }
+    // Readable once the socket is shut down; -1 where this side's reads end by themselves.
+    int shutDownSignal() const { return shutDownSignal_; }
 
     // What must still go out before an abort cuts the link: the office reads what reached the
     // socket before the cut even when it answers only later, as a stopped office does once it
@@ -53,6 +83,9 @@ public:
 
 private:
     int fd_;
+    // Set once, before the link's first read, while an abort may already shut the link down.
+    std::atomic<int> shutDownSignal_{-1};
+    std::atomic<bool> shutDown_{false};
     std::mutex mutex_;
     std::function<void()> lastWords_;
     std::atomic<unsigned> stepEndsSent_{0};

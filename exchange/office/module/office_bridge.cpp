@@ -99,7 +99,7 @@ public:
                 closeLeftOpen(undo);
                 // Before the step opens: from then on a program that ends, however it ends,
                 // leaves the guard to close it.
-                guard_.emplace(guardLink.socket, guardLink.protocol, guardLink.object);
+                guard_.emplace(guardLink.socket, socket, guardLink.protocol, guardLink.object);
                 noteStep(settings_, "undo step", guard_->started() ? "guarded" : "without a guard");
                 undo->enterUndoContext(undoTitle(pointCount));
                 undo_ = undo;

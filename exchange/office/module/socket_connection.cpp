@@ -6,6 +6,7 @@
 #include <com/sun/star/io/IOException.hpp>
 
 #include <cerrno>
+#include <poll.h>
 #include <sys/socket.h>
 
 namespace quillmark {
@@ -47,19 +48,29 @@ sal_Int32 requestedFunction(const css::uno::Sequence<sal_Int8>& bytes) {
 } // namespace
 
 SocketConnection::SocketConnection(std::shared_ptr<UnixSocket> socket, sal_Int32 stepEnd)
-    : socket_(std::move(socket)), stepEnd_(stepEnd) {}
+    : socket_(std::move(socket)), stepEnd_(stepEnd) {
+    // The bridge's reader, the link's one reader, waits in read() below.
+    socket_->keepPeerAnsweringAfterShutDown();
+}
 
 sal_Int32 SocketConnection::read(css::uno::Sequence<sal_Int8>& bytes, sal_Int32 count) {
-    // The bridge asks for whole messages and takes a shorter answer as the end of the link.
+    // The bridge asks for whole messages and takes a shorter answer as the end of the link,
+    // which is also what a read gets once the socket is shut down on this side.
     bytes.realloc(count);
     sal_Int32 got = 0;
-    while (got < count) {
-        const auto n =
-            recv(socket_->fd(), bytes.getArray() + got, static_cast<std::size_t>(count - got), 0);
+    while (got < count && !socket_->isShutDown()) {
+        const auto n = recv(socket_->fd(), bytes.getArray() + got,
+                            static_cast<std::size_t>(count - got), MSG_DONTWAIT);
         if (n > 0) {
             got += static_cast<sal_Int32>(n);
         } else if (n == 0) {
             break;
+        } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            pollfd ready[2] = {{socket_->fd(), POLLIN, 0}, {socket_->shutDownSignal(), POLLIN, 0}};
+            if (poll(ready, socket_->shutDownSignal() >= 0 ? 2 : 1, -1) < 0 && errno != EINTR) {
+                throw css::io::IOException(
+                    rtl::OUString::createFromAscii("cannot wait for the office"));
+            }
         } else if (errno != EINTR) {
             throw css::io::IOException(
                 rtl::OUString::createFromAscii("cannot read from the office"));

@@ -31,8 +31,8 @@ std::string guardProgram() {
 
 } // namespace
 
-StepGuard::StepGuard(const std::shared_ptr<UnixSocket>& socket, const std::string& protocol,
-                     const std::string& object) {
+StepGuard::StepGuard(const std::shared_ptr<UnixSocket>& socket, const UnixSocket& exportLink,
+                     const std::string& protocol, const std::string& object) {
     const std::string program = guardProgram();
     int lifeline[2];
     if (!socket || program.empty() || pipe2(lifeline, O_CLOEXEC) != 0) {
@@ -42,26 +42,31 @@ StepGuard::StepGuard(const std::shared_ptr<UnixSocket>& socket, const std::strin
     // other, and closed in every program this process starts.
     const int office = fcntl(socket->fd(), F_DUPFD_CLOEXEC, 10);
     const int end = fcntl(lifeline[0], F_DUPFD_CLOEXEC, 10);
+    const int link = fcntl(exportLink.fd(), F_DUPFD_CLOEXEC, 10);
     close(lifeline[0]);
-    if (office < 0 || end < 0) {
+    if (office < 0 || end < 0 || link < 0) {
         close(office);
         close(end);
+        close(link);
         close(lifeline[1]);
         return;
     }
     std::string name = kStepGuardProgram;
     std::vector<char*> arguments{name.data(), const_cast<char*>(protocol.c_str()),
                                  const_cast<char*>(object.c_str()), nullptr};
-    // The office's link on descriptor 3, the lifeline's end on 4, nothing else.
+    // The office's link on descriptor 3, the lifeline's end on 4, the export's link on 5,
+    // nothing else.
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
     posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&files, office, 3);
     posix_spawn_file_actions_adddup2(&files, end, 4);
+    posix_spawn_file_actions_adddup2(&files, link, 5);
     const pid_t child = spawnInGroup(program.c_str(), files, arguments.data());
     posix_spawn_file_actions_destroy(&files);
     close(office);
     close(end);
+    close(link);
     if (child == 0) {
         close(lifeline[1]);
         return;

@@ -17,15 +17,18 @@ namespace quillmark {
 inline constexpr const char* kStepGuardProgram = "quillmark-undo-guard";
 
 // Starts the guard with a link of its own to the office (socket, connected and checked by the
-// program) and what to ask for on it, and holds the guard's lifeline. While the lifeline holds,
-// the guard only waits; once it breaks, by this object's end or the program's, however that
-// comes, the guard closes every export's step left open in the office's documents, unless it
-// was told the step's end has gone out. Without a socket, or where the guard cannot start, the
-// step has no guard and the export goes on.
+// program) and what to ask for on it, and holds the guard's lifeline. The guard also holds the
+// export's own link (exportLink) open until the office has taken everything sent on it, so
+// that an office that reads only later, once it resumes from a stop, can still answer on it
+// and reads the step's end behind the last cell. While the lifeline holds, the guard only
+// waits; once it breaks, by this object's end or the program's, however that comes, the guard
+// closes every export's step left open in the office's documents, unless it was told the
+// step's end has gone out. Without a socket, or where the guard cannot start, the step has no
+// guard and the export goes on.
 class StepGuard {
 public:
-    StepGuard(const std::shared_ptr<UnixSocket>& socket, const std::string& protocol,
-              const std::string& object);
+    StepGuard(const std::shared_ptr<UnixSocket>& socket, const UnixSocket& exportLink,
+              const std::string& protocol, const std::string& object);
     ~StepGuard();
     StepGuard(const StepGuard&) = delete;
     StepGuard& operator=(const StepGuard&) = delete;

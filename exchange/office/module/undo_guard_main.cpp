@@ -3,10 +3,11 @@
 
 // The undo guard, started by the office module beside each export's undo step (step_guard.h):
 // on descriptor 3 a link to the office that the program connected and checked, on 4 the
-// program's lifeline, and as arguments the protocol and the object to ask the office for.
-// A "d" on the lifeline means the step's end has gone out; a lifeline that breaks without it
-// means the program ended first, and the guard closes the export's steps left open in every
-// document of the office.
+// program's lifeline, on 5 the export's own link, and as arguments the protocol and the object
+// to ask the office for. A "d" on the lifeline means the step's end has gone out; a lifeline
+// that breaks without it means the program ended first, and the guard closes the export's
+// steps left open in every document of the office. Either way the export's link is held until
+// the office has taken all that was sent on it.
 
 #include "office_context.h"
 #include "open_undo_steps.h"
@@ -23,7 +24,9 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <linux/sockios.h>
 #include <memory>
+#include <sys/ioctl.h>
 #include <thread>
 #include <unistd.h>
 
@@ -37,6 +40,18 @@ using rtl::OUString;
 
 constexpr int kOffice = 3;
 constexpr int kLifeline = 4;
+constexpr int kExportLink = 5;
+
+// Holds the export's link until the office has read, or dropped with the link, every byte the
+// program sent on it: the office answers each request as it runs it, and an answer that cannot
+// be written makes it end the link before it has read the requests behind. A stopped office
+// takes them only once it resumes, which may be long after the program let go of the link.
+void holdUntilTaken(int link) {
+    for (int unread = 0; ioctl(link, SIOCOUTQ, &unread) == 0 && unread > 0;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    close(link);
+}
 
 } // namespace
 
@@ -51,6 +66,7 @@ int main(int argc, char** argv) {
     ssize_t got = 0;
     while ((got = read(kLifeline, &said, 1)) < 0 && errno == EINTR) {
     }
+    holdUntilTaken(kExportLink);
     if (got == 1) {
         return 0;
     }

@@ -18,11 +18,17 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
+#include <filesystem>
+#include <iostream>
 #include <ostream>
+#include <poll.h>
 #include <spawn.h>
 #include <string>
 #include <string_view>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -171,6 +177,46 @@ void exportAndKillTheProgram(const std::string& pipe, bool fullStore, int row, i
     ASSERT_TRUE(midway) << "the exporter did not reach row " << row << ", column " << column;
 }
 
+// The office's end of an export's link, taken into this process while the office is stopped:
+// the office's one socket with requests left unread. -1, with the reason, where the office's
+// descriptors cannot be taken here.
+int officeEndOfTheExport(const Office& office, std::string& why) {
+    for (const pid_t program : office.programs()) {
+        const int process = static_cast<int>(syscall(SYS_pidfd_open, program, 0));
+        if (process < 0) {
+            why = std::string("pidfd_open: ") + std::strerror(errno);
+            continue;
+        }
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(
+                 "/proc/" + std::to_string(program) + "/fd", error)) {
+            std::error_code unreadable;
+            if (!std::filesystem::read_symlink(entry.path(), unreadable)
+                     .string()
+                     .starts_with("socket:")) {
+                continue;
+            }
+            const int taken = static_cast<int>(
+                syscall(SYS_pidfd_getfd, process, std::stoi(entry.path().filename().string()), 0));
+            if (taken < 0) {
+                why = std::string("pidfd_getfd: ") + std::strerror(errno);
+                continue;
+            }
+            int unread = 0;
+            if (ioctl(taken, FIONREAD, &unread) == 0 && unread > 0) {
+                close(process);
+                return taken;
+            }
+            close(taken);
+        }
+        close(process);
+    }
+    if (why.empty()) {
+        why = "no socket of the office's holds unread requests";
+    }
+    return -1;
+}
+
 // How an export of the points (1, 2), (3, 4), (5, 6) is cut off between its first and its last
 // cell: the program killed before the y value of row 3, or the office stopped while the y value
 // of row 3 is on its way.
@@ -214,6 +260,19 @@ TEST(ExportUndo, ABrokenExportsStepIsClosedByTheGuardOrOnResume) {
             };
             EXPECT_EQ(exportToActiveSheet(settings, {{1, 2}, {3, 4}, {5, 6}}).outcome,
                       ExportOutcome::NoAnswer);
+            // The office must be able to answer the cell it was sent once it resumes: an office
+            // whose answer fails ends the link before it reads the step's end behind that cell.
+            std::string why;
+            if (const int end = officeEndOfTheExport(office, why); end >= 0) {
+                pollfd link{end, POLLOUT, 0};
+                EXPECT_EQ(poll(&link, 1, 0) >= 0 && (link.revents & (POLLHUP | POLLERR)) != 0,
+                          false)
+                    << "the office's end of the export's link was hung up before it resumed";
+                close(end);
+            } else {
+                std::cout << "[  NOTE    ] the office's end of the link not checked: " << why
+                          << std::endl;
+            }
             office.signal(SIGCONT);
         }
         std::vector<CellState> broken;
