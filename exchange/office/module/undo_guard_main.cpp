@@ -66,10 +66,13 @@ int main(int argc, char** argv) {
     ssize_t got = 0;
     while ((got = read(kLifeline, &said, 1)) < 0 && errno == EINTR) {
     }
-    holdUntilTaken(kExportLink);
     if (got == 1) {
+        // Its own link is not needed any more, and the office serves it until it is closed.
+        close(kOffice);
+        holdUntilTaken(kExportLink);
         return 0;
     }
+    holdUntilTaken(kExportLink);
     // The office runs what the program sent before it ended, on the program's own link, before
     // that link's end reaches it: the step's end must come after the last cell.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
