@@ -520,7 +520,13 @@ void waitForNoLinks(pid_t office) {
         return links;
     };
     const auto limit = std::chrono::steady_clock::now() + 10s;
-    while (openLinks() > 0 && std::chrono::steady_clock::now() < limit) {
+    for (int links = openLinks(); links > 0; links = openLinks()) {
+        if (std::chrono::steady_clock::now() >= limit) {
+            // Not a failure of itself, but what a slow test spent its time on.
+            std::fprintf(stderr, "[  NOTE    ] the office still served %d links after 10 s\n",
+                         links);
+            break;
+        }
         std::this_thread::sleep_for(5ms);
     }
 }

@@ -623,7 +623,9 @@ TEST_P(ExportFailure, FailsInTimeKeepsEarlierCellsAndALaterExportSucceeds) {
             << ::testing::PrintToString(steps);
     }
     // Disturbed right before the x value of row 3, the export has written rows 1 and 2 in full.
-    EXPECT_EQ(report.rowsWritten, failure.disturbance == Disturbance::None ? 0 : 2);
+    EXPECT_EQ(report.rowsWritten, failure.disturbance == Disturbance::None ? 0 : 2)
+        << "after " << std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()
+        << " ms; the export's steps: " << ::testing::PrintToString(steps);
     // The user gets the window back with the message within five seconds of the click.
     EXPECT_LT(elapsed, 5s);
     EXPECT_EQ(disturbed, failure.disturbance != Disturbance::None);
